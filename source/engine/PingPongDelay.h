@@ -44,6 +44,9 @@ struct PingPongDelay
     /** Sizes both lines for four seconds (a power of two) and sets the filters; allocates. */
     void prepare (double newSampleRate, int newNumChannels);
 
+    /** Length of each line in samples (0 before prepare). */
+    int getLength() const noexcept { return static_cast<int> (buffers[0].size()); }
+
     /** Silences the unit without touching the lines' memory: taps never read further back than
         what was written since.
     */

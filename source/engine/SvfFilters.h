@@ -23,7 +23,7 @@ struct SvfCoefficients
 
     /** Sets the coefficients for a cutoff (limited to [5 Hz, 0.49 sampleRate], the upper limit
         winning) and a q (below 0.05 counts as 0.05). A NaN cutoff or q counts as its lower
-        limit; a sample rate that is not finite or below 1000 Hz as 44100 Hz.
+        limit; a sample rate that is not finite or not above 0 as 44100 Hz.
     */
     void compute (float cutoff, float q, double sampleRate) noexcept;
 
