@@ -113,6 +113,7 @@ TEST (PingPongDelay, PrepareSizesTheLinesForFourSeconds)
         { 96000.0, 3, 524288, 2, 1.0f / 2880.0f },
         { 0.0, 0, 262144, 1, 1.0f / 1323.0f },      // unusable rates count as 44100 Hz
         { nanDouble, -5, 262144, 1, 1.0f / 1323.0f },
+        { 1.0e12, 2, 4194304, 2, 1.0f / 30000.0f }, // held at 1 MHz, where an int still indexes the lines
     };
 
     for (const auto& c : cases)
@@ -673,6 +674,7 @@ TEST (PreDelayReverb, PrepareAndResetState)
         { 96000.0, 1, 1920, 2048, 1 },
         { 0.0, 0, 882, 1024, 1 },
         { nanDouble, 5, 882, 1024, 2 },
+        { 1.0e12, 2, 20000, 32768, 2 },  // held at 1 MHz, within juce::Reverb's integer tunings
     };
 
     for (const auto& c : cases)
