@@ -26,6 +26,22 @@ double getSyncedDelayTime (int division, double bpm, double scale) noexcept
     return 60.0 / b * delayDivisionBeats (division) * scale;
 }
 
+namespace
+{
+/** The sample d back on a line, linearly interpolated; 0 for anything not written since reset. */
+float readLine (const float* line, int lineMask, int writeIndex, int samplesWritten, float d) noexcept
+{
+    // Also keeps NaN and huge values away from the integer conversion.
+    if (! (d >= 1.0f && d < static_cast<float> (samplesWritten) + 1.0f))
+        return 0.0f;
+
+    const auto i = static_cast<int> (d);
+    const float a = line[(writeIndex - i) & lineMask];
+    const float b = i + 1 > samplesWritten ? 0.0f : line[(writeIndex - i - 1) & lineMask];
+    return a + (d - static_cast<float> (i)) * (b - a);
+}
+} // namespace
+
 //==============================================================================
 void PingPongDelay::prepare (double newSampleRate, int newNumChannels)
 {
@@ -80,70 +96,98 @@ void PingPongDelay::setDelayTime (float samples) noexcept
 
 float PingPongDelay::readTap (int channel, float delaySamples) const noexcept
 {
-    // Also keeps NaN and huge values away from the integer conversion.
-    if (! (delaySamples >= 1.0f && delaySamples < static_cast<float> (samplesWritten) + 1.0f))
-        return 0.0f;
-
-    const auto i = static_cast<int> (delaySamples);
-    const auto& line = buffers[channel > 0 ? 1 : 0];
-    const float a = line[static_cast<size_t> ((writeIndex - i) & mask)];
-    const float b = i + 1 > samplesWritten ? 0.0f : line[static_cast<size_t> ((writeIndex - i - 1) & mask)];
-
-    return a + (delaySamples - static_cast<float> (i)) * (b - a);
+    return readLine (buffers[channel > 0 ? 1 : 0].data(), mask, writeIndex, samplesWritten, delaySamples);
 }
 
 void PingPongDelay::processSample (float& left, float& right, float mix, float feedback, float pingPong, float dryGain) noexcept
 {
-    if (buffers[0].empty())
+    process (&left, &right, &mix, &feedback, &pingPong, &dryGain, 1);
+}
+
+void PingPongDelay::process (float* left, float* right, const float* mix, const float* feedback, const float* pingPong,
+                             const float* dryGain, int numSamples) noexcept
+{
+    if (buffers[0].empty() || left == nullptr)
         return;
 
+    // Locals, so that the state stays in registers: the audio pointers could alias the members.
     const bool stereo = numChannels > 1;
-    float tapL = readTap (0, currentDelay);
-    float tapR = stereo ? readTap (1, currentDelay) : 0.0f;
+    float* const lineL = buffers[0].data();
+    float* const lineR = buffers[1].data();
+    const int lineMask = mask;
+    int index = writeIndex;
+    int written = samplesWritten;
+    float delayNow = currentDelay;
+    float fade = fadePosition;
+    bool fading = crossfading;
+    auto states = feedbackStates;
+    const SvfCoefficients highPass = feedbackHighPass;
+    const SvfCoefficients lowPass = feedbackLowPass;
+    float largest = peak;
 
-    if (crossfading)
+    const auto tap = [&] (const float* line, float d) noexcept { return readLine (line, lineMask, index, written, d); };
+
+    for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
     {
-        tapL += (readTap (0, targetDelay) - tapL) * fadePosition;
+        float tapL = tap (lineL, delayNow);
+        float tapR = stereo ? tap (lineR, delayNow) : 0.0f;
+
+        if (fading)
+        {
+            tapL += (tap (lineL, targetDelay) - tapL) * fade;
+
+            if (stereo)
+                tapR += (tap (lineR, targetDelay) - tapR) * fade;
+
+            fade += fadeStep;
+
+            if (fade >= 1.0f)
+            {
+                delayNow = targetDelay;
+                fade = 0.0f;
+                fading = false;
+            }
+        }
+
+        const float fbL = states[2].process (states[0].process (tapL, highPass).hp, lowPass).lp;
+        const float inL = left[j];
 
         if (stereo)
-            tapR += (readTap (1, targetDelay) - tapR) * fadePosition;
-
-        fadePosition += fadeStep;
-
-        if (fadePosition >= 1.0f)
         {
-            currentDelay = targetDelay;
-            fadePosition = 0.0f;
-            crossfading = false;
+            const float inR = right != nullptr ? right[j] : 0.0f;
+            const float fbR = states[3].process (states[1].process (tapR, highPass).hp, lowPass).lp;
+            const float p = pingPong[j];
+            const float toLeft = p * 0.5f * (inL + inR) * mix[j] + (1.0f - p) * inL * mix[j]
+                               + feedback[j] * ((1.0f - p) * fbL + p * fbR);
+            const float toRight = (1.0f - p) * inR * mix[j] + feedback[j] * ((1.0f - p) * fbR + p * fbL);
+
+            lineL[index] = flushBelowFloor (toLeft);
+            lineR[index] = flushBelowFloor (toRight);
+            left[j] = inL * dryGain[j] + fbL;
+
+            if (right != nullptr)
+                right[j] = inR * dryGain[j] + fbR;
+
+            largest = std::max (largest, std::max (std::abs (fbL), std::abs (fbR)));
         }
+        else
+        {
+            lineL[index] = flushBelowFloor (inL * mix[j] + fbL * feedback[j]);
+            left[j] = inL * dryGain[j] + fbL;
+            largest = std::max (largest, std::abs (fbL));
+        }
+
+        index = (index + 1) & lineMask;
+
+        if (written <= lineMask)
+            ++written;
     }
 
-    const auto slot = static_cast<size_t> (writeIndex);
-    const float fbL = feedbackStates[2].process (feedbackStates[0].process (tapL, feedbackHighPass).hp, feedbackLowPass).lp;
-
-    if (stereo)
-    {
-        const float fbR = feedbackStates[3].process (feedbackStates[1].process (tapR, feedbackHighPass).hp, feedbackLowPass).lp;
-        const float p = pingPong;
-        const float toLeft = p * 0.5f * (left + right) * mix + (1.0f - p) * left * mix
-                           + feedback * ((1.0f - p) * fbL + p * fbR);
-        const float toRight = (1.0f - p) * right * mix + feedback * ((1.0f - p) * fbR + p * fbL);
-
-        buffers[0][slot] = flushBelowFloor (toLeft);
-        buffers[1][slot] = flushBelowFloor (toRight);
-        left = left * dryGain + fbL;
-        right = right * dryGain + fbR;
-        peak = std::max (peak, std::max (std::abs (fbL), std::abs (fbR)));
-    }
-    else
-    {
-        buffers[0][slot] = flushBelowFloor (left * mix + fbL * feedback);
-        left = left * dryGain + fbL;
-        peak = std::max (peak, std::abs (fbL));
-    }
-
-    writeIndex = (writeIndex + 1) & mask;
-
-    if (samplesWritten <= mask)
-        ++samplesWritten;
+    writeIndex = index;
+    samplesWritten = written;
+    currentDelay = delayNow;
+    fadePosition = fade;
+    crossfading = fading;
+    feedbackStates = states;
+    peak = largest;
 }

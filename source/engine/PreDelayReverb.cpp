@@ -72,44 +72,57 @@ void PreDelayReverb::processPiece (float* left, float* right, int numSamples, co
 {
     const bool stereo = right != nullptr && numChannels > 1;
     const auto n = static_cast<size_t> (numSamples);
-    auto& lineL = preDelayBuffers[0];
-    auto& lineR = preDelayBuffers[1];
+    const SvfCoefficients highPass = inputHighPass;
 
-    for (size_t i = 0; i < n; ++i)
+    // One channel at a time through the pre-delay and the high-pass, its state in locals.
+    const auto feed = [&] (float* audio, std::vector<float>& line, SvfState& state, std::array<float, maxBlockSize>& scratch)
     {
-        const auto readSlot = static_cast<size_t> ((writeIndex - preDelaySamples) & mask);
-        const auto writeSlot = static_cast<size_t> (writeIndex);
+        SvfState local = state;
+        int index = writeIndex;
 
-        const float delayedL = lineL[readSlot];
-        lineL[writeSlot] = flushBelowFloor (sendGains[i] * left[i]);
-        scratchLeft[i] = inputHighPassStates[0].process (delayedL, inputHighPass).hp;
-
-        if (stereo)
+        for (size_t i = 0; i < n; ++i)
         {
-            const float delayedR = lineR[readSlot];
-            lineR[writeSlot] = flushBelowFloor (sendGains[i] * right[i]);
-            scratchRight[i] = inputHighPassStates[1].process (delayedR, inputHighPass).hp;
+            const float delayed = line[static_cast<size_t> ((index - preDelaySamples) & mask)];
+            line[static_cast<size_t> (index)] = flushBelowFloor (sendGains[i] * audio[i]);
+            scratch[i] = local.process (delayed, highPass).hp;
+            index = (index + 1) & mask;
         }
 
-        writeIndex = (writeIndex + 1) & mask;
-    }
+        state = local;
+        return index;
+    };
+
+    const int nextIndex = feed (left, preDelayBuffers[0], inputHighPassStates[0], scratchLeft);
 
     if (stereo)
-        reverb.processStereo (scratchLeft.data(), scratchRight.data(), numSamples);
-    else
-        reverb.processMono (scratchLeft.data(), numSamples);
-
-    for (size_t i = 0; i < n; ++i)
     {
-        const float wetL = flushBelowFloor (scratchLeft[i]);
-        left[i] = dryGains[i] * left[i] + wetL;
-        peak = std::max (peak, std::abs (wetL));
-
-        if (stereo)
-        {
-            const float wetR = flushBelowFloor (scratchRight[i]);
-            right[i] = dryGains[i] * right[i] + wetR;
-            peak = std::max (peak, std::abs (wetR));
-        }
+        feed (right, preDelayBuffers[1], inputHighPassStates[1], scratchRight);
+        reverb.processStereo (scratchLeft.data(), scratchRight.data(), numSamples);
     }
+    else
+    {
+        reverb.processMono (scratchLeft.data(), numSamples);
+    }
+
+    writeIndex = nextIndex;
+
+    // The wet signal onto the dry one, keeping the loudest wet sample.
+    const auto mixIn = [&] (float* audio, const std::array<float, maxBlockSize>& scratch)
+    {
+        float loudest = peak;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float wet = flushBelowFloor (scratch[i]);
+            audio[i] = dryGains[i] * audio[i] + wet;
+            loudest = std::abs (wet) > loudest ? std::abs (wet) : loudest;
+        }
+
+        peak = loudest;
+    };
+
+    mixIn (left, scratchLeft);
+
+    if (stereo)
+        mixIn (right, scratchRight);
 }

@@ -70,8 +70,13 @@ void readSmoother (Smoother& smoother, Lane& lane, int n) noexcept
         return;
     }
 
-    for (int j = 0; j < n; ++j)
-        lane[static_cast<size_t> (j)] = smoother.getNextValue();
+    // Stepped as a local copy, which stays in registers: the lane could alias the original.
+    auto local = smoother;
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        lane[j] = local.getNextValue();
+
+    smoother = local;
 }
 
 /** The coefficients of one filter for each sample of a chunk. While they do not move, the
@@ -480,18 +485,23 @@ void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerS
 
     // The stutter gate: the first 55 % of each period open, the rest ducked by the depth.
     const double period = stutterDivisions[static_cast<size_t> (std::clamp (stutterRateIndex, 0, 3))];
+    float envelope = stutterEnvelope;
+    double position = beatPosition;
 
     for (size_t j = 0; j < static_cast<size_t> (n); ++j)
     {
         float target = 1.0f;
 
-        if (depth[j] > 0.0f && wrapPhase (beatPosition / period) >= stutterGatePoint)
+        if (depth[j] > 0.0f && wrapPhase (position / period) >= stutterGatePoint)
             target = std::clamp (1.0f - depth[j], 0.0f, 1.0f);
 
-        stutterEnvelope = nextStutterEnvelope (stutterEnvelope, target, stutterCoefficient);
-        controls.stutter[j] = stutterEnvelope;
-        beatPosition += beatsPerSample;
+        envelope = nextStutterEnvelope (envelope, target, stutterCoefficient);
+        controls.stutter[j] = envelope;
+        position += beatsPerSample;
     }
+
+    stutterEnvelope = envelope;
+    beatPosition = position;
 }
 
 // A ramp is monotonic: when its first and last values match a key, so does every value between.
@@ -616,57 +626,109 @@ void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSam
     ChunkControls controls;
     readControls (controls, n, beatsPerSample);
 
+    const auto size = static_cast<size_t> (n);
+    const auto& stage1 = controls.stage1;
+    const auto& stage2 = controls.stage2;
     const auto& shelfLanes = controls.shelves;
     const size_t shelfStep = shelfLanes.low.step;
-    const float noiseDamping = noiseFilter.coefficients.k;
+    const SvfCoefficients noiseCoefficients = noiseFilter.coefficients;
 
-    for (size_t c = 0; c < (right != nullptr ? 2u : 1u); ++c)
+    // Both channels advance in the same loop, so that their filter recurrences overlap; the
+    // states live in locals meanwhile (the audio pointers could alias the engine's members).
+    struct ChannelState
     {
-        float* const x = c == 0 ? left : right;
+        float* x;
+        SvfState hp1, hp2, lowShelf, highShelf, noise;
+        std::uint32_t seed;
+    };
 
-        // High-pass blended between 12 and 24 dB per octave, then the two shelves.
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    const size_t channels = right != nullptr ? 2 : 1;
+    std::array<ChannelState, 2> chans;
+
+    for (size_t c = 0; c < channels; ++c)
+        chans[c] = { c == 0 ? left : right, highPassStates[c], highPassStates[c + 2], shelfStates[c],
+                     shelfStates[c + 2], noiseFilterStates[c], noiseSeeds[c] };
+
+    // High-pass blended between 12 and 24 dB per octave, then the two shelves.
+    const auto filter = [&] (ChannelState& ch, size_t j) noexcept
+    {
+        const float h1 = ch.hp1.process (ch.x[j], stage1.at (j)).hp;
+        const float h2 = ch.hp2.process (h1, stage2.at (j)).hp;
+        const float y = h1 + (h2 - h1) * controls.slope[j];
+
+        const size_t i = j * shelfStep;
+        const auto lows = ch.lowShelf.process (y, shelfLanes.low.at (j));
+        const float y1 = y + shelfLanes.lowM1[i] * lows.bp + shelfLanes.lowM2[i] * lows.lp;
+        const auto highs = ch.highShelf.process (y1, shelfLanes.high.at (j));
+        ch.x[j] = shelfLanes.highM0[i] * y1 + shelfLanes.highM1[i] * highs.bp + shelfLanes.highM2[i] * highs.lp;
+    };
+
+    // Band-passed noise; the generator and its filter run whatever the level.
+    std::array<Lane, 2> bands;
+    const auto noise = [&] (ChannelState& ch, Lane& band, size_t j) noexcept
+    {
+        band[j] = ch.noise.process (noiseSample (ch.seed), noiseCoefficients).bp;
+    };
+
+    if (channels == 2)
+    {
+        for (size_t j = 0; j < size; ++j)
         {
-            const float h1 = highPassStates[c].process (x[j], controls.stage1.at (j)).hp;
-            const float h2 = highPassStates[c + 2].process (h1, controls.stage2.at (j)).hp;
-            const float y = h1 + (h2 - h1) * controls.slope[j];
-
-            const auto lows = shelfStates[c].process (y, shelfLanes.low.at (j));
-            const size_t i = j * shelfStep;
-            const float y1 = y + shelfLanes.lowM1[i] * lows.bp + shelfLanes.lowM2[i] * lows.lp;
-            const auto highs = shelfStates[c + 2].process (y1, shelfLanes.high.at (j));
-            x[j] = shelfLanes.highM0[i] * y1 + shelfLanes.highM1[i] * highs.bp + shelfLanes.highM2[i] * highs.lp;
+            filter (chans[0], j);
+            filter (chans[1], j);
         }
+
+        for (size_t j = 0; j < size; ++j)
+        {
+            noise (chans[0], bands[0], j);
+            noise (chans[1], bands[1], j);
+        }
+    }
+    else
+    {
+        for (size_t j = 0; j < size; ++j)
+            filter (chans[0], j);
+
+        for (size_t j = 0; j < size; ++j)
+            noise (chans[0], bands[0], j);
+    }
+
+    for (size_t c = 0; c < channels; ++c)
+    {
+        const auto& ch = chans[c];
+        highPassStates[c] = ch.hp1;
+        highPassStates[c + 2] = ch.hp2;
+        shelfStates[c] = ch.lowShelf;
+        shelfStates[c + 2] = ch.highShelf;
+        noiseFilterStates[c] = ch.noise;
+        noiseSeeds[c] = ch.seed;
+
+        float* const x = ch.x;
 
         if (controls.drive.active)
         {
             const auto& drive = controls.drive;
 
-            for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            for (size_t j = 0; j < size; ++j)
             {
                 const size_t i = j * drive.step;
                 x[j] = x[j] + (fastmath::tanh (x[j] * drive.preGain[i]) * drive.makeup[i] - x[j]) * drive.mix[i];
             }
         }
 
-        // Band-passed noise; the generator and its filter run whatever the level.
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        for (size_t j = 0; j < size; ++j)
         {
-            const float band = noiseFilterStates[c].process (noiseSample (noiseSeeds[c]), noiseFilter.coefficients).bp;
-            const float noise = controls.noiseGain[j] > 0.0f ? noiseDamping * band * controls.noiseGain[j] : 0.0f;
-            x[j] = (x[j] + noise) * controls.stutter[j];
+            const float gain = controls.noiseGain[j];
+            x[j] = (x[j] + fastmath::select (gain > 0.0f, noiseCoefficients.k * bands[c][j] * gain, 0.0f)) * controls.stutter[j];
         }
     }
 
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-    {
-        float r = right != nullptr ? right[j] : 0.0f;
-        delay.processSample (left[j], r, controls.mix[j], controls.feedback[j], controls.pingPong[j],
-                             1.0f - dryReduction * controls.mix[j]);
+    Lane dryGains;
 
-        if (right != nullptr)
-            right[j] = r;
-    }
+    for (size_t j = 0; j < size; ++j)
+        dryGains[j] = 1.0f - dryReduction * controls.mix[j];
+
+    delay.process (left, right, controls.mix.data(), controls.feedback.data(), controls.pingPong.data(), dryGains.data(), n);
 }
 
 void RiserEngine::runReverb (float* left, float* right, int n) noexcept
@@ -691,37 +753,50 @@ void RiserEngine::runOutputStage (float* left, float* right, int n, const float*
     readSmoother (outputGainSmoother, gain, n);
     readSmoother (activityGate, gate, n);
 
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    pitchShifter.process (left, right, pitch.data(), n);
+
+    if (right != nullptr)
     {
-        if (right == nullptr)
+        // The side above 150 Hz scales with the width; its low band fades out from 1 to 1.25.
+        const SvfCoefficients lowCut = widthLowCut;
+        SvfState lowCutState = widthLowCutState;
+
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
         {
-            float silence = 0.0f;
-            pitchShifter.processSample (left[j], silence, pitch[j]);
-            continue;
+            const float mid = 0.5f * (left[j] + right[j]);
+            const float side = 0.5f * (left[j] - right[j]);
+            const float low = lowCutState.process (side, lowCut).lp;
+            const float t = fastmath::limit (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
+            const float widened = (1.0f - t) * low + (side - low) * width[j];
+            left[j] = mid + widened;
+            right[j] = mid - widened;
         }
 
-        float L = left[j];
-        float R = right[j];
-        pitchShifter.processSample (L, R, pitch[j]);
-
-        // The side above 150 Hz scales with the width; its low band fades out from 1 to 1.25.
-        const float mid = 0.5f * (L + R);
-        const float side = 0.5f * (L - R);
-        const float low = widthLowCutState.process (side, widthLowCut).lp;
-        const float t = std::clamp (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
-        const float widened = (1.0f - t) * low + (side - low) * width[j];
-        left[j] = mid + widened;
-        right[j] = mid - widened;
+        widthLowCutState = lowCutState;
     }
 
     // Output gain and soft clip, then the crossfade against the untouched input while the gate moves.
     const auto finish = [n, &gain, &gate] (float* x, const float* dry)
     {
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        const auto size = static_cast<size_t> (n);
+        float loudest = 0.0f;
+
+        for (size_t j = 0; j < size; ++j)
         {
-            const float y = softClip (gain[j] * x[j]);
-            x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (y - dry[j]) * gate[j], y);
+            x[j] *= gain[j];
+            loudest = fastmath::select (std::abs (x[j]) > loudest, std::abs (x[j]), loudest);
         }
+
+        // Below the knee the clip changes nothing but the denormal floor: no tanh needed.
+        if (loudest > softClipKnee)
+            for (size_t j = 0; j < size; ++j)
+                x[j] = softClip (x[j]);
+        else
+            for (size_t j = 0; j < size; ++j)
+                x[j] = flushBelowFloor (x[j]);
+
+        for (size_t j = 0; j < size; ++j)
+            x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (x[j] - dry[j]) * gate[j], x[j]);
     };
 
     finish (left, dryLeft);
