@@ -1,5 +1,7 @@
 #include "engine/PreDelayReverb.h"
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,37 +76,38 @@ void PreDelayReverb::processPiece (float* left, float* right, int numSamples, co
     const auto n = static_cast<size_t> (numSamples);
     const SvfCoefficients highPass = inputHighPass;
 
-    // One channel at a time through the pre-delay and the high-pass, its state in locals.
-    const auto feed = [&] (float* audio, std::vector<float>& line, SvfState& state, std::array<float, maxBlockSize>& scratch)
-    {
-        SvfState local = state;
-        int index = writeIndex;
+    // Through the pre-delay and the high-pass, both channels in one loop so that their filter
+    // recurrences overlap, the states in locals.
+    float* const lineL = preDelayBuffers[0].data();
+    float* const lineR = preDelayBuffers[1].data();
+    SvfState stateL = inputHighPassStates[0];
+    SvfState stateR = inputHighPassStates[1];
+    int index = writeIndex;
 
-        for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int readSlot = (index - preDelaySamples) & mask;
+        const float delayedL = lineL[readSlot];
+        lineL[index] = flushBelowFloor (sendGains[i] * left[i]);
+        scratchLeft[i] = stateL.process (delayedL, highPass).hp;
+
+        if (stereo)
         {
-            const float delayed = line[static_cast<size_t> ((index - preDelaySamples) & mask)];
-            line[static_cast<size_t> (index)] = flushBelowFloor (sendGains[i] * audio[i]);
-            scratch[i] = local.process (delayed, highPass).hp;
-            index = (index + 1) & mask;
+            const float delayedR = lineR[readSlot];
+            lineR[index] = flushBelowFloor (sendGains[i] * right[i]);
+            scratchRight[i] = stateR.process (delayedR, highPass).hp;
         }
 
-        state = local;
-        return index;
-    };
+        index = (index + 1) & mask;
+    }
 
-    const int nextIndex = feed (left, preDelayBuffers[0], inputHighPassStates[0], scratchLeft);
+    inputHighPassStates = { stateL, stateR };
+    writeIndex = index;
 
     if (stereo)
-    {
-        feed (right, preDelayBuffers[1], inputHighPassStates[1], scratchRight);
         reverb.processStereo (scratchLeft.data(), scratchRight.data(), numSamples);
-    }
     else
-    {
         reverb.processMono (scratchLeft.data(), numSamples);
-    }
-
-    writeIndex = nextIndex;
 
     // The wet signal onto the dry one, keeping the loudest wet sample.
     const auto mixIn = [&] (float* audio, const std::array<float, maxBlockSize>& scratch)
@@ -115,7 +118,7 @@ void PreDelayReverb::processPiece (float* left, float* right, int numSamples, co
         {
             const float wet = flushBelowFloor (scratch[i]);
             audio[i] = dryGains[i] * audio[i] + wet;
-            loudest = std::abs (wet) > loudest ? std::abs (wet) : loudest;
+            loudest = fastmath::select (std::abs (wet) > loudest, std::abs (wet), loudest);
         }
 
         peak = loudest;

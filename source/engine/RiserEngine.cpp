@@ -142,6 +142,30 @@ struct DriveLanes
 
 constexpr float sqrtTwo = 1.4142135f;
 
+/** One channel's high-pass stages and shelves. */
+struct ChannelFilters
+{
+    SvfState hp1, hp2, lowShelf, highShelf;
+};
+
+/** One sample through the high-pass (blended between 12 and 24 dB per octave by the slope) and
+    the two shelves. Forced inline: the loop runs it for both channels so that their recurrences
+    overlap, which a call per sample would defeat.
+*/
+forcedinline float filterSample (ChannelFilters& f, float x, size_t j, const SvfLanes& stage1, const SvfLanes& stage2,
+                                 const ShelfLanes& shelves, float slope) noexcept
+{
+    const float h1 = f.hp1.process (x, stage1.at (j)).hp;
+    const float h2 = f.hp2.process (h1, stage2.at (j)).hp;
+    const float y = h1 + (h2 - h1) * slope;
+
+    const size_t i = j * shelves.low.step;
+    const auto lows = f.lowShelf.process (y, shelves.low.at (j));
+    const float y1 = y + shelves.lowM1[i] * lows.bp + shelves.lowM2[i] * lows.lp;
+    const auto highs = f.highShelf.process (y1, shelves.high.at (j));
+    return shelves.highM0[i] * y1 + shelves.highM1[i] * highs.bp + shelves.highM2[i] * highs.lp;
+}
+
 /** x - floor (x), kept below 1: for a tiny negative x the difference rounds up to exactly 1. */
 double wrapPhase (double x) noexcept
 {
@@ -194,6 +218,7 @@ void RiserEngine::prepare (double newSampleRate, int newNumChannels)
 
     intensitySmoother.setCurrentAndTargetValue (intensity);
     previousParams = currentParams;
+    previousAtZero = currentAtZero;
     presetMorph.setCurrentAndTargetValue (1.0f);
 
     prepared = true;
@@ -217,15 +242,20 @@ void RiserEngine::setPresetParams (const PresetParams& newParams) noexcept
     {
         currentParams = newParams;
         previousParams = newParams;
+        currentAtZero = previousAtZero = evaluateAtZero (newParams);
         presetMorph.setCurrentAndTargetValue (1.0f);
         return;
     }
 
     // The block that was mostly audible is the one to fade out; one barely faded in is dropped.
     if (presetMorph.getCurrentValue() >= 0.5f)
+    {
         previousParams = currentParams;
+        previousAtZero = currentAtZero;
+    }
 
     currentParams = newParams;
+    currentAtZero = evaluateAtZero (newParams);
     presetMorph.setCurrentAndTargetValue (0.0f);
     presetMorph.setTargetValue (1.0f);
 }
@@ -274,20 +304,40 @@ float RiserEngine::softClip (float x) noexcept
 }
 
 //==============================================================================
+RiserEngine::CurveValues RiserEngine::evaluateAtZero (const PresetParams& params) noexcept
+{
+    CurveValues values {};
+
+    for (size_t t = 0; t < values.size(); ++t)
+        values[t] = params.macros[t].map (0.0f);
+
+    return values;
+}
+
 void RiserEngine::updateTargets (float smoothedIntensity, float morph) noexcept
 {
     const float I = smoothedIntensity;
 
+    // Once the morph has arrived only the current block counts (b for a + (b - a) x 1, which
+    // differs from it by float rounding at most), and the values at INTENSITY 0 are kept.
+    const bool blending = morph < 1.0f;
     const auto morphBlend = [morph] (float a, float b) { return a + (b - a) * morph; };
 
     const auto evaluateMacro = [&] (MacroTarget target, float x)
     {
-        return morphBlend (previousParams[target].map (x), currentParams[target].map (x));
+        const float b = currentParams[target].map (x);
+        return blending ? morphBlend (previousParams[target].map (x), b) : b;
+    };
+
+    const auto atZero = [&] (MacroTarget target)
+    {
+        const auto t = static_cast<size_t> (target);
+        return blending ? morphBlend (previousAtZero[t], currentAtZero[t]) : currentAtZero[t];
     };
 
     const auto scaledMacro = [&] (MacroTarget target, EffectId effect)
     {
-        const float at0 = evaluateMacro (target, 0.0f);
+        const float at0 = atZero (target);
         const float atI = evaluateMacro (target, I);
         return at0 + (atI - at0) * amounts[static_cast<size_t> (effect)];
     };
@@ -295,7 +345,7 @@ void RiserEngine::updateTargets (float smoothedIntensity, float morph) noexcept
     const auto amountOf = [this] (EffectId effect) { return amounts[static_cast<size_t> (effect)]; };
 
     // The filter amount scales the sweep in octaves, not in hertz.
-    const float cutoffBase = std::max (10.0f, evaluateMacro (MacroTarget::hpCutoff, 0.0f));
+    const float cutoffBase = std::max (10.0f, atZero (MacroTarget::hpCutoff));
     const float cutoffTop = std::max (10.0f, evaluateMacro (MacroTarget::hpCutoff, I));
     const float cutoff = cutoffBase * std::pow (cutoffTop / cutoffBase, amountOf (EffectId::filter));
     cutoffSmoother.setTargetValue (limit (cutoff, 10.0f, static_cast<float> (0.45 * sampleRate)));
@@ -551,7 +601,7 @@ void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, C
         return;
     }
 
-    // 10^(dB / 40) and its square root, as powers of e.
+    // The square root of 10^(dB / 40), as a power of e, and its square.
     constexpr float lnPerDb = 2.30258509f / 40.0f;
     const float lowG0 = shelves.lowG0;
     const float highG0 = shelves.highG0;
@@ -559,8 +609,9 @@ void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, C
 
     for (size_t j = 0; j <= last; ++j)
     {
-        const float a = fastmath::exp (lowDb[j] * lnPerDb);
-        lowGains[j] = lowG0 / fastmath::exp (lowDb[j] * (0.5f * lnPerDb));
+        const float rootA = fastmath::exp (lowDb[j] * (0.5f * lnPerDb));
+        const float a = rootA * rootA;
+        lowGains[j] = lowG0 / rootA;
         lanes.low.set (j, lowGains[j], sqrtTwo);
         lanes.lowM1[j] = (a - 1.0f) * sqrtTwo;
         lanes.lowM2[j] = a * a - 1.0f;
@@ -568,8 +619,9 @@ void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, C
 
     for (size_t j = 0; j <= last; ++j)
     {
-        const float b = fastmath::exp (highDb[j] * lnPerDb);
-        highGains[j] = highG0 * fastmath::exp (highDb[j] * (0.5f * lnPerDb));
+        const float rootB = fastmath::exp (highDb[j] * (0.5f * lnPerDb));
+        const float b = rootB * rootB;
+        highGains[j] = highG0 * rootB;
         lanes.high.set (j, highGains[j], sqrtTwo);
         lanes.highM0[j] = b * b;
         lanes.highM1[j] = (1.0f - b) * sqrtTwo * b;
@@ -610,7 +662,9 @@ void RiserEngine::updateDrive (const Lane& drive, int n, ChunkControls& controls
         const float d = fastmath::limit (drive[j], 0.0f, 1.5f);
         lanes.preGain[j] = fastmath::exp (d * lnGainPerUnit);
         lanes.mix[j] = fastmath::limit (1.5f * d, 0.0f, 1.0f);
-        lanes.makeup[j] = 0.5f / fastmath::tanh (0.5f * lanes.preGain[j]);
+        // 0.5 / tanh (pre / 2) = 0.5 (e^pre + 1) / (e^pre - 1); pre >= 1 keeps the difference well clear of 0.
+        const float e = fastmath::exp (lanes.preGain[j]);
+        lanes.makeup[j] = 0.5f * (e + 1.0f) / (e - 1.0f);
     }
 
     drivePreGain = lanes.preGain[last];
@@ -630,80 +684,49 @@ void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSam
     const auto& stage1 = controls.stage1;
     const auto& stage2 = controls.stage2;
     const auto& shelfLanes = controls.shelves;
-    const size_t shelfStep = shelfLanes.low.step;
     const SvfCoefficients noiseCoefficients = noiseFilter.coefficients;
 
     // Both channels advance in the same loop, so that their filter recurrences overlap; the
     // states live in locals meanwhile (the audio pointers could alias the engine's members).
-    struct ChannelState
-    {
-        float* x;
-        SvfState hp1, hp2, lowShelf, highShelf, noise;
-        std::uint32_t seed;
-    };
-
     const size_t channels = right != nullptr ? 2 : 1;
-    std::array<ChannelState, 2> chans;
+    std::array<ChannelFilters, 2> filters;
+    std::array<SvfState, 2> noiseStates { noiseFilterStates[0], noiseFilterStates[1] };
+    std::array<std::uint32_t, 2> seeds { noiseSeeds[0], noiseSeeds[1] };
+    std::array<Lane, 2> bands;
 
     for (size_t c = 0; c < channels; ++c)
-        chans[c] = { c == 0 ? left : right, highPassStates[c], highPassStates[c + 2], shelfStates[c],
-                     shelfStates[c + 2], noiseFilterStates[c], noiseSeeds[c] };
-
-    // High-pass blended between 12 and 24 dB per octave, then the two shelves.
-    const auto filter = [&] (ChannelState& ch, size_t j) noexcept
-    {
-        const float h1 = ch.hp1.process (ch.x[j], stage1.at (j)).hp;
-        const float h2 = ch.hp2.process (h1, stage2.at (j)).hp;
-        const float y = h1 + (h2 - h1) * controls.slope[j];
-
-        const size_t i = j * shelfStep;
-        const auto lows = ch.lowShelf.process (y, shelfLanes.low.at (j));
-        const float y1 = y + shelfLanes.lowM1[i] * lows.bp + shelfLanes.lowM2[i] * lows.lp;
-        const auto highs = ch.highShelf.process (y1, shelfLanes.high.at (j));
-        ch.x[j] = shelfLanes.highM0[i] * y1 + shelfLanes.highM1[i] * highs.bp + shelfLanes.highM2[i] * highs.lp;
-    };
-
-    // Band-passed noise; the generator and its filter run whatever the level.
-    std::array<Lane, 2> bands;
-    const auto noise = [&] (ChannelState& ch, Lane& band, size_t j) noexcept
-    {
-        band[j] = ch.noise.process (noiseSample (ch.seed), noiseCoefficients).bp;
-    };
+        filters[c] = { highPassStates[c], highPassStates[c + 2], shelfStates[c], shelfStates[c + 2] };
 
     if (channels == 2)
     {
+        // With the band-passed noise, whose generator and filter run whatever the level.
         for (size_t j = 0; j < size; ++j)
         {
-            filter (chans[0], j);
-            filter (chans[1], j);
-        }
-
-        for (size_t j = 0; j < size; ++j)
-        {
-            noise (chans[0], bands[0], j);
-            noise (chans[1], bands[1], j);
+            left[j] = filterSample (filters[0], left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
+            right[j] = filterSample (filters[1], right[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
+            bands[0][j] = noiseStates[0].process (noiseSample (seeds[0]), noiseCoefficients).bp;
+            bands[1][j] = noiseStates[1].process (noiseSample (seeds[1]), noiseCoefficients).bp;
         }
     }
     else
     {
         for (size_t j = 0; j < size; ++j)
-            filter (chans[0], j);
-
-        for (size_t j = 0; j < size; ++j)
-            noise (chans[0], bands[0], j);
+        {
+            left[j] = filterSample (filters[0], left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
+            bands[0][j] = noiseStates[0].process (noiseSample (seeds[0]), noiseCoefficients).bp;
+        }
     }
 
     for (size_t c = 0; c < channels; ++c)
     {
-        const auto& ch = chans[c];
-        highPassStates[c] = ch.hp1;
-        highPassStates[c + 2] = ch.hp2;
-        shelfStates[c] = ch.lowShelf;
-        shelfStates[c + 2] = ch.highShelf;
-        noiseFilterStates[c] = ch.noise;
-        noiseSeeds[c] = ch.seed;
+        highPassStates[c] = filters[c].hp1;
+        highPassStates[c + 2] = filters[c].hp2;
+        shelfStates[c] = filters[c].lowShelf;
+        shelfStates[c + 2] = filters[c].highShelf;
+        noiseFilterStates[c] = noiseStates[c];
+        noiseSeeds[c] = seeds[c];
 
-        float* const x = ch.x;
+        float* const x = c == 0 ? left : right;
 
         if (controls.drive.active)
         {
