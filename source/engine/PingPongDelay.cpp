@@ -111,7 +111,6 @@ void PingPongDelay::process (float* left, float* right, const float* mix, const 
         return;
 
     // Locals, so that the state stays in registers: the audio pointers could alias the members.
-    const bool stereo = numChannels > 1;
     float* const lineL = buffers[0].data();
     float* const lineR = buffers[1].data();
     const int lineMask = mask;
@@ -120,25 +119,23 @@ void PingPongDelay::process (float* left, float* right, const float* mix, const 
     float delayNow = currentDelay;
     float fade = fadePosition;
     bool fading = crossfading;
-    auto states = feedbackStates;
     const SvfCoefficients highPass = feedbackHighPass;
     const SvfCoefficients lowPass = feedbackLowPass;
     float largest = peak;
 
     const auto tap = [&] (const float* line, float d) noexcept { return readLine (line, lineMask, index, written, d); };
 
-    for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
+    // The taps of one line at the current time, crossfaded towards the target time while a change runs.
+    const auto readTaps = [&] (const float* line) noexcept
     {
-        float tapL = tap (lineL, delayNow);
-        float tapR = stereo ? tap (lineR, delayNow) : 0.0f;
+        const float now = tap (line, delayNow);
+        return fading ? now + (tap (line, targetDelay) - now) * fade : now;
+    };
 
+    const auto advance = [&] () noexcept
+    {
         if (fading)
         {
-            tapL += (tap (lineL, targetDelay) - tapL) * fade;
-
-            if (stereo)
-                tapR += (tap (lineR, targetDelay) - tapR) * fade;
-
             fade += fadeStep;
 
             if (fade >= 1.0f)
@@ -149,13 +146,27 @@ void PingPongDelay::process (float* left, float* right, const float* mix, const 
             }
         }
 
-        const float fbL = states[2].process (states[0].process (tapL, highPass).hp, lowPass).lp;
-        const float inL = left[j];
+        index = (index + 1) & lineMask;
 
-        if (stereo)
+        if (written <= lineMask)
+            ++written;
+    };
+
+    if (numChannels > 1)
+    {
+        // Both channels' feedback filters step together.
+        StereoSvfState highPassState (feedbackStates[0], feedbackStates[1]);
+        StereoSvfState lowPassState (feedbackStates[2], feedbackStates[3]);
+
+        for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
         {
+            const FloatPair taps (readTaps (lineL), readTaps (lineR));
+            const FloatPair repeats = lowPassState.process (highPassState.process (taps, highPass).hp, lowPass).lp;
+            const float fbL = repeats.left();
+            const float fbR = repeats.right();
+
+            const float inL = left[j];
             const float inR = right != nullptr ? right[j] : 0.0f;
-            const float fbR = states[3].process (states[1].process (tapR, highPass).hp, lowPass).lp;
             const float p = pingPong[j];
             const float toLeft = p * 0.5f * (inL + inR) * mix[j] + (1.0f - p) * inL * mix[j]
                                + feedback[j] * ((1.0f - p) * fbL + p * fbR);
@@ -169,18 +180,28 @@ void PingPongDelay::process (float* left, float* right, const float* mix, const 
                 right[j] = inR * dryGain[j] + fbR;
 
             largest = std::max (largest, std::max (std::abs (fbL), std::abs (fbR)));
+            advance();
         }
-        else
+
+        feedbackStates = { highPassState.left(), highPassState.right(), lowPassState.left(), lowPassState.right() };
+    }
+    else
+    {
+        SvfState highPassState = feedbackStates[0];
+        SvfState lowPassState = feedbackStates[2];
+
+        for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
         {
+            const float fbL = lowPassState.process (highPassState.process (readTaps (lineL), highPass).hp, lowPass).lp;
+            const float inL = left[j];
             lineL[index] = flushBelowFloor (inL * mix[j] + fbL * feedback[j]);
             left[j] = inL * dryGain[j] + fbL;
             largest = std::max (largest, std::abs (fbL));
+            advance();
         }
 
-        index = (index + 1) & lineMask;
-
-        if (written <= lineMask)
-            ++written;
+        feedbackStates[0] = highPassState;
+        feedbackStates[2] = lowPassState;
     }
 
     writeIndex = index;
@@ -188,6 +209,5 @@ void PingPongDelay::process (float* left, float* right, const float* mix, const 
     currentDelay = delayNow;
     fadePosition = fade;
     crossfading = fading;
-    feedbackStates = states;
     peak = largest;
 }

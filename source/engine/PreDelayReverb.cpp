@@ -76,32 +76,45 @@ void PreDelayReverb::processPiece (float* left, float* right, int numSamples, co
     const auto n = static_cast<size_t> (numSamples);
     const SvfCoefficients highPass = inputHighPass;
 
-    // Through the pre-delay and the high-pass, both channels in one loop so that their filter
-    // recurrences overlap, the states in locals.
+    // Through the pre-delay and the high-pass, the states in locals; in stereo both channels
+    // step through the filter together.
     float* const lineL = preDelayBuffers[0].data();
     float* const lineR = preDelayBuffers[1].data();
-    SvfState stateL = inputHighPassStates[0];
-    SvfState stateR = inputHighPassStates[1];
     int index = writeIndex;
 
-    for (size_t i = 0; i < n; ++i)
+    if (stereo)
     {
-        const int readSlot = (index - preDelaySamples) & mask;
-        const float delayedL = lineL[readSlot];
-        lineL[index] = flushBelowFloor (sendGains[i] * left[i]);
-        scratchLeft[i] = stateL.process (delayedL, highPass).hp;
+        StereoSvfState state (inputHighPassStates[0], inputHighPassStates[1]);
 
-        if (stereo)
+        for (size_t i = 0; i < n; ++i)
         {
-            const float delayedR = lineR[readSlot];
+            const int readSlot = (index - preDelaySamples) & mask;
+            const FloatPair delayed (lineL[readSlot], lineR[readSlot]);
+            lineL[index] = flushBelowFloor (sendGains[i] * left[i]);
             lineR[index] = flushBelowFloor (sendGains[i] * right[i]);
-            scratchRight[i] = stateR.process (delayedR, highPass).hp;
+            const FloatPair filtered = state.process (delayed, highPass).hp;
+            scratchLeft[i] = filtered.left();
+            scratchRight[i] = filtered.right();
+            index = (index + 1) & mask;
         }
 
-        index = (index + 1) & mask;
+        inputHighPassStates = { state.left(), state.right() };
+    }
+    else
+    {
+        SvfState state = inputHighPassStates[0];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float delayed = lineL[(index - preDelaySamples) & mask];
+            lineL[index] = flushBelowFloor (sendGains[i] * left[i]);
+            scratchLeft[i] = state.process (delayed, highPass).hp;
+            index = (index + 1) & mask;
+        }
+
+        inputHighPassStates[0] = state;
     }
 
-    inputHighPassStates = { stateL, stateR };
     writeIndex = index;
 
     if (stereo)

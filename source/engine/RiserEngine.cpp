@@ -142,29 +142,32 @@ struct DriveLanes
 
 constexpr float sqrtTwo = 1.4142135f;
 
-/** One channel's high-pass stages and shelves. */
-struct ChannelFilters
-{
-    SvfState hp1, hp2, lowShelf, highShelf;
-};
-
-/** One sample through the high-pass (blended between 12 and 24 dB per octave by the slope) and
-    the two shelves. Forced inline: the loop runs it for both channels so that their recurrences
-    overlap, which a call per sample would defeat.
+/** The high-pass stages and shelves of one channel (State SvfState, Value float) or of both
+    together (StereoSvfState, FloatPair).
 */
-forcedinline float filterSample (ChannelFilters& f, float x, size_t j, const SvfLanes& stage1, const SvfLanes& stage2,
-                                 const ShelfLanes& shelves, float slope) noexcept
+template <typename State>
+struct FilterChain
 {
-    const float h1 = f.hp1.process (x, stage1.at (j)).hp;
-    const float h2 = f.hp2.process (h1, stage2.at (j)).hp;
-    const float y = h1 + (h2 - h1) * slope;
+    State hp1, hp2, lowShelf, highShelf;
 
-    const size_t i = j * shelves.low.step;
-    const auto lows = f.lowShelf.process (y, shelves.low.at (j));
-    const float y1 = y + shelves.lowM1[i] * lows.bp + shelves.lowM2[i] * lows.lp;
-    const auto highs = f.highShelf.process (y1, shelves.high.at (j));
-    return shelves.highM0[i] * y1 + shelves.highM1[i] * highs.bp + shelves.highM2[i] * highs.lp;
-}
+    /** One sample through the high-pass, blended between 12 and 24 dB per octave by the slope,
+        then the two shelves. Forced inline: a call per sample would stall the loop.
+    */
+    template <typename Value>
+    forcedinline Value process (Value x, size_t j, const SvfLanes& stage1, const SvfLanes& stage2,
+                                const ShelfLanes& shelves, float slope) noexcept
+    {
+        const Value h1 = hp1.process (x, stage1.at (j)).hp;
+        const Value h2 = hp2.process (h1, stage2.at (j)).hp;
+        const Value y = h1 + (h2 - h1) * Value (slope);
+
+        const size_t i = j * shelves.low.step;
+        const auto lows = lowShelf.process (y, shelves.low.at (j));
+        const Value y1 = y + Value (shelves.lowM1[i]) * lows.bp + Value (shelves.lowM2[i]) * lows.lp;
+        const auto highs = highShelf.process (y1, shelves.high.at (j));
+        return Value (shelves.highM0[i]) * y1 + Value (shelves.highM1[i]) * highs.bp + Value (shelves.highM2[i]) * highs.lp;
+    }
+};
 
 /** x - floor (x), kept below 1: for a tiny negative x the difference rounds up to exactly 1. */
 double wrapPhase (double x) noexcept
@@ -537,6 +540,22 @@ void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerS
     const double period = stutterDivisions[static_cast<size_t> (std::clamp (stutterRateIndex, 0, 3))];
     float envelope = stutterEnvelope;
     double position = beatPosition;
+    bool gateOpen = juce::exactlyEqual (envelope, 1.0f);
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        gateOpen = gateOpen && depth[j] <= 0.0f;
+
+    // No depth and an open gate: the envelope stays at exactly 1, only the position moves on.
+    if (gateOpen)
+    {
+        std::fill (controls.stutter.begin(), controls.stutter.begin() + n, 1.0f);
+
+        for (int j = 0; j < n; ++j)
+            position += beatsPerSample;
+
+        beatPosition = position;
+        return;
+    }
 
     for (size_t j = 0; j < static_cast<size_t> (n); ++j)
     {
@@ -686,46 +705,58 @@ void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSam
     const auto& shelfLanes = controls.shelves;
     const SvfCoefficients noiseCoefficients = noiseFilter.coefficients;
 
-    // Both channels advance in the same loop, so that their filter recurrences overlap; the
-    // states live in locals meanwhile (the audio pointers could alias the engine's members).
+    // The states live in locals through the loops: the audio pointers could alias the engine's
+    // members. In stereo both channels go through each filter step together.
     const size_t channels = right != nullptr ? 2 : 1;
-    std::array<ChannelFilters, 2> filters;
-    std::array<SvfState, 2> noiseStates { noiseFilterStates[0], noiseFilterStates[1] };
-    std::array<std::uint32_t, 2> seeds { noiseSeeds[0], noiseSeeds[1] };
     std::array<Lane, 2> bands;
-
-    for (size_t c = 0; c < channels; ++c)
-        filters[c] = { highPassStates[c], highPassStates[c + 2], shelfStates[c], shelfStates[c + 2] };
 
     if (channels == 2)
     {
-        // With the band-passed noise, whose generator and filter run whatever the level.
+        FilterChain<StereoSvfState> filters { { highPassStates[0], highPassStates[1] }, { highPassStates[2], highPassStates[3] },
+                                              { shelfStates[0], shelfStates[1] }, { shelfStates[2], shelfStates[3] } };
+        StereoSvfState noiseState { noiseFilterStates[0], noiseFilterStates[1] };
+        auto seedL = noiseSeeds[0], seedR = noiseSeeds[1];
+
         for (size_t j = 0; j < size; ++j)
         {
-            left[j] = filterSample (filters[0], left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
-            right[j] = filterSample (filters[1], right[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
-            bands[0][j] = noiseStates[0].process (noiseSample (seeds[0]), noiseCoefficients).bp;
-            bands[1][j] = noiseStates[1].process (noiseSample (seeds[1]), noiseCoefficients).bp;
+            const auto y = filters.process (FloatPair (left[j], right[j]), j, stage1, stage2, shelfLanes, controls.slope[j]);
+            left[j] = y.left();
+            right[j] = y.right();
+
+            // Band-passed noise; the generator and its filter run whatever the level.
+            const FloatPair white (noiseSample (seedL), noiseSample (seedR));
+            const auto band = noiseState.process (white, noiseCoefficients).bp;
+            bands[0][j] = band.left();
+            bands[1][j] = band.right();
         }
+
+        highPassStates = { filters.hp1.left(), filters.hp1.right(), filters.hp2.left(), filters.hp2.right() };
+        shelfStates = { filters.lowShelf.left(), filters.lowShelf.right(), filters.highShelf.left(), filters.highShelf.right() };
+        noiseFilterStates = { noiseState.left(), noiseState.right() };
+        noiseSeeds = { seedL, seedR };
     }
     else
     {
+        FilterChain<SvfState> filters { highPassStates[0], highPassStates[2], shelfStates[0], shelfStates[2] };
+        SvfState noiseState = noiseFilterStates[0];
+        auto seed = noiseSeeds[0];
+
         for (size_t j = 0; j < size; ++j)
         {
-            left[j] = filterSample (filters[0], left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
-            bands[0][j] = noiseStates[0].process (noiseSample (seeds[0]), noiseCoefficients).bp;
+            left[j] = filters.process (left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
+            bands[0][j] = noiseState.process (noiseSample (seed), noiseCoefficients).bp;
         }
+
+        highPassStates[0] = filters.hp1;
+        highPassStates[2] = filters.hp2;
+        shelfStates[0] = filters.lowShelf;
+        shelfStates[2] = filters.highShelf;
+        noiseFilterStates[0] = noiseState;
+        noiseSeeds[0] = seed;
     }
 
     for (size_t c = 0; c < channels; ++c)
     {
-        highPassStates[c] = filters[c].hp1;
-        highPassStates[c + 2] = filters[c].hp2;
-        shelfStates[c] = filters[c].lowShelf;
-        shelfStates[c + 2] = filters[c].highShelf;
-        noiseFilterStates[c] = noiseStates[c];
-        noiseSeeds[c] = seeds[c];
-
         float* const x = c == 0 ? left : right;
 
         if (controls.drive.active)
@@ -799,7 +830,10 @@ void RiserEngine::runOutputStage (float* left, float* right, int n, const float*
     }
 
     // Output gain and soft clip, then the crossfade against the untouched input while the gate moves.
-    const auto finish = [n, &gain, &gate] (float* x, const float* dry)
+    // The gate ramps monotonically: at 1 on both ends of the chunk, it is at 1 throughout.
+    const bool gateMoving = gate[0] < 1.0f || gate[static_cast<size_t> (n - 1)] < 1.0f;
+
+    const auto finish = [n, &gain, &gate, gateMoving] (float* x, const float* dry)
     {
         const auto size = static_cast<size_t> (n);
         float loudest = 0.0f;
@@ -818,8 +852,9 @@ void RiserEngine::runOutputStage (float* left, float* right, int n, const float*
             for (size_t j = 0; j < size; ++j)
                 x[j] = flushBelowFloor (x[j]);
 
-        for (size_t j = 0; j < size; ++j)
-            x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (x[j] - dry[j]) * gate[j], x[j]);
+        if (gateMoving)
+            for (size_t j = 0; j < size; ++j)
+                x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (x[j] - dry[j]) * gate[j], x[j]);
     };
 
     finish (left, dryLeft);
