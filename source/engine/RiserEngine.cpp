@@ -85,7 +85,7 @@ void readSmoother (Smoother& smoother, Lane& lane, int n) noexcept
 struct SvfLanes
 {
     size_t step = 0;
-    Lane k, a1, a2, a3; // no initialiser: written before they are read, and cleared for nothing
+    Lane k, a1, a2, a3; // left uninitialised: every slot that is read was written first
 
     SvfCoefficients at (size_t j) const noexcept
     {
