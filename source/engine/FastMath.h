@@ -80,6 +80,35 @@ inline float tanh (float x) noexcept
     return select (a > 0.0f, signedMagnitude, x);
 }
 
+/** cos u from u^2 for |u| <= pi / 2: its Taylor series to u^12, below 1e-9. */
+inline float cosNearZero (float u2) noexcept
+{
+    float c = 1.0f / 479001600.0f;
+    c = c * u2 - 1.0f / 3628800.0f;
+    c = c * u2 + 1.0f / 40320.0f;
+    c = c * u2 - 1.0f / 720.0f;
+    c = c * u2 + 1.0f / 24.0f;
+    c = c * u2 - 0.5f;
+    return 1.0f + u2 * c;
+}
+
+/** cos (2 pi x) for any finite x below 2^22 in magnitude; within 2e-7 of the exact value. */
+inline float cosTwoPi (float x) noexcept
+{
+    constexpr float roundingShift = 12582912.0f;
+    const float nearest = (x + roundingShift) - roundingShift;
+    const float q = std::bit_cast<float> (std::bit_cast<std::int32_t> (x - nearest) & 0x7fffffff); // in [0, 0.5]
+
+    // Folded onto [0, 1/4], where cos stays positive: cos (2 pi q) = -cos (2 pi (1/2 - q)).
+    const bool folded = q > 0.25f;
+    const float u = 6.28318531f * select (folded, 0.5f - q, q);
+    const float u2 = u * u;
+
+    const float cosine = cosNearZero (u2);
+
+    return select (folded, -cosine, cosine);
+}
+
 /** tan (pi x frequency / sampleRate) for frequency in (0, sampleRate / 2), given
     piOverSampleRate = pi / sampleRate and halfSampleRate = sampleRate / 2; within 4 ulp.
 
@@ -93,7 +122,7 @@ inline float tanOfFrequency (float frequency, float piOverSampleRate, float half
     const float u = select (upper, toNyquist, frequency) * piOverSampleRate; // in [0, pi / 4]
     const float u2 = u * u;
 
-    // Taylor series of sin to u^11 and cos to u^12: below 1e-10 on [0, pi / 4].
+    // Taylor series of sin to u^11: below 1e-10 on [0, pi / 4].
     float s = -1.0f / 39916800.0f;
     s = s * u2 + 1.0f / 362880.0f;
     s = s * u2 - 1.0f / 5040.0f;
@@ -101,13 +130,7 @@ inline float tanOfFrequency (float frequency, float piOverSampleRate, float half
     s = s * u2 - 1.0f / 6.0f;
     const float sine = u + u * u2 * s;
 
-    float c = 1.0f / 479001600.0f;
-    c = c * u2 - 1.0f / 3628800.0f;
-    c = c * u2 + 1.0f / 40320.0f;
-    c = c * u2 - 1.0f / 720.0f;
-    c = c * u2 + 1.0f / 24.0f;
-    c = c * u2 - 0.5f;
-    const float cosine = 1.0f + u2 * c;
+    const float cosine = cosNearZero (u2);
 
     return select (upper, cosine / sine, sine / cosine);
 }

@@ -26,6 +26,22 @@ double getSyncedDelayTime (int division, double bpm, double scale) noexcept
     return 60.0 / b * delayDivisionBeats (division) * scale;
 }
 
+namespace
+{
+/** The sample d back on a line, linearly interpolated; 0 for anything not written since reset. */
+float readLine (const float* line, int lineMask, int writeIndex, int samplesWritten, float d) noexcept
+{
+    // Also keeps NaN and huge values away from the integer conversion.
+    if (! (d >= 1.0f && d < static_cast<float> (samplesWritten) + 1.0f))
+        return 0.0f;
+
+    const auto i = static_cast<int> (d);
+    const float a = line[(writeIndex - i) & lineMask];
+    const float b = i + 1 > samplesWritten ? 0.0f : line[(writeIndex - i - 1) & lineMask];
+    return a + (d - static_cast<float> (i)) * (b - a);
+}
+} // namespace
+
 //==============================================================================
 void PingPongDelay::prepare (double newSampleRate, int newNumChannels)
 {
@@ -80,70 +96,118 @@ void PingPongDelay::setDelayTime (float samples) noexcept
 
 float PingPongDelay::readTap (int channel, float delaySamples) const noexcept
 {
-    // Also keeps NaN and huge values away from the integer conversion.
-    if (! (delaySamples >= 1.0f && delaySamples < static_cast<float> (samplesWritten) + 1.0f))
-        return 0.0f;
-
-    const auto i = static_cast<int> (delaySamples);
-    const auto& line = buffers[channel > 0 ? 1 : 0];
-    const float a = line[static_cast<size_t> ((writeIndex - i) & mask)];
-    const float b = i + 1 > samplesWritten ? 0.0f : line[static_cast<size_t> ((writeIndex - i - 1) & mask)];
-
-    return a + (delaySamples - static_cast<float> (i)) * (b - a);
+    return readLine (buffers[channel > 0 ? 1 : 0].data(), mask, writeIndex, samplesWritten, delaySamples);
 }
 
 void PingPongDelay::processSample (float& left, float& right, float mix, float feedback, float pingPong, float dryGain) noexcept
 {
-    if (buffers[0].empty())
+    process (&left, &right, &mix, &feedback, &pingPong, &dryGain, 1);
+}
+
+void PingPongDelay::process (float* left, float* right, const float* mix, const float* feedback, const float* pingPong,
+                             const float* dryGain, int numSamples) noexcept
+{
+    if (buffers[0].empty() || left == nullptr)
         return;
 
-    const bool stereo = numChannels > 1;
-    float tapL = readTap (0, currentDelay);
-    float tapR = stereo ? readTap (1, currentDelay) : 0.0f;
+    // Locals, so that the state stays in registers: the audio pointers could alias the members.
+    float* const lineL = buffers[0].data();
+    float* const lineR = buffers[1].data();
+    const int lineMask = mask;
+    int index = writeIndex;
+    int written = samplesWritten;
+    float delayNow = currentDelay;
+    float fade = fadePosition;
+    bool fading = crossfading;
+    const SvfCoefficients highPass = feedbackHighPass;
+    const SvfCoefficients lowPass = feedbackLowPass;
+    float largest = peak;
 
-    if (crossfading)
+    const auto tap = [&] (const float* line, float d) noexcept { return readLine (line, lineMask, index, written, d); };
+
+    // The taps of one line at the current time, crossfaded towards the target time while a change runs.
+    const auto readTaps = [&] (const float* line) noexcept
     {
-        tapL += (readTap (0, targetDelay) - tapL) * fadePosition;
+        const float now = tap (line, delayNow);
+        return fading ? now + (tap (line, targetDelay) - now) * fade : now;
+    };
 
-        if (stereo)
-            tapR += (readTap (1, targetDelay) - tapR) * fadePosition;
-
-        fadePosition += fadeStep;
-
-        if (fadePosition >= 1.0f)
+    const auto advance = [&] () noexcept
+    {
+        if (fading)
         {
-            currentDelay = targetDelay;
-            fadePosition = 0.0f;
-            crossfading = false;
+            fade += fadeStep;
+
+            if (fade >= 1.0f)
+            {
+                delayNow = targetDelay;
+                fade = 0.0f;
+                fading = false;
+            }
         }
-    }
 
-    const auto slot = static_cast<size_t> (writeIndex);
-    const float fbL = feedbackStates[2].process (feedbackStates[0].process (tapL, feedbackHighPass).hp, feedbackLowPass).lp;
+        index = (index + 1) & lineMask;
 
-    if (stereo)
+        if (written <= lineMask)
+            ++written;
+    };
+
+    if (numChannels > 1)
     {
-        const float fbR = feedbackStates[3].process (feedbackStates[1].process (tapR, feedbackHighPass).hp, feedbackLowPass).lp;
-        const float p = pingPong;
-        const float toLeft = p * 0.5f * (left + right) * mix + (1.0f - p) * left * mix
-                           + feedback * ((1.0f - p) * fbL + p * fbR);
-        const float toRight = (1.0f - p) * right * mix + feedback * ((1.0f - p) * fbR + p * fbL);
+        // Both channels' feedback filters step together.
+        StereoSvfState highPassState (feedbackStates[0], feedbackStates[1]);
+        StereoSvfState lowPassState (feedbackStates[2], feedbackStates[3]);
 
-        buffers[0][slot] = flushBelowFloor (toLeft);
-        buffers[1][slot] = flushBelowFloor (toRight);
-        left = left * dryGain + fbL;
-        right = right * dryGain + fbR;
-        peak = std::max (peak, std::max (std::abs (fbL), std::abs (fbR)));
+        for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
+        {
+            const FloatPair taps (readTaps (lineL), readTaps (lineR));
+            const FloatPair repeats = lowPassState.process (highPassState.process (taps, highPass).hp, lowPass).lp;
+            const float fbL = repeats.left();
+            const float fbR = repeats.right();
+
+            const float inL = left[j];
+            const float inR = right != nullptr ? right[j] : 0.0f;
+            const float p = pingPong[j];
+            const float toLeft = p * 0.5f * (inL + inR) * mix[j] + (1.0f - p) * inL * mix[j]
+                               + feedback[j] * ((1.0f - p) * fbL + p * fbR);
+            const float toRight = (1.0f - p) * inR * mix[j] + feedback[j] * ((1.0f - p) * fbR + p * fbL);
+
+            lineL[index] = flushBelowFloor (toLeft);
+            lineR[index] = flushBelowFloor (toRight);
+            left[j] = inL * dryGain[j] + fbL;
+
+            if (right != nullptr)
+                right[j] = inR * dryGain[j] + fbR;
+
+            largest = std::max (largest, std::max (std::abs (fbL), std::abs (fbR)));
+            advance();
+        }
+
+        feedbackStates = { highPassState.left(), highPassState.right(), lowPassState.left(), lowPassState.right() };
     }
     else
     {
-        buffers[0][slot] = flushBelowFloor (left * mix + fbL * feedback);
-        left = left * dryGain + fbL;
-        peak = std::max (peak, std::abs (fbL));
+        SvfState highPassState = feedbackStates[0];
+        SvfState lowPassState = feedbackStates[2];
+
+        for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
+        {
+            const float fbL = lowPassState.process (highPassState.process (readTaps (lineL), highPass).hp, lowPass).lp;
+            const float inL = left[j];
+            lineL[index] = flushBelowFloor (inL * mix[j] + fbL * feedback[j]);
+            left[j] = inL * dryGain[j] + fbL;
+            largest = std::max (largest, std::abs (fbL));
+            advance();
+        }
+
+        feedbackStates[0] = highPassState;
+        feedbackStates[2] = lowPassState;
     }
 
-    writeIndex = (writeIndex + 1) & mask;
-
-    if (samplesWritten <= mask)
-        ++samplesWritten;
+    writeIndex = index;
+    samplesWritten = written;
+    currentDelay = delayNow;
+    fadePosition = fade;
+    crossfading = fading;
+    peak = largest;
 }

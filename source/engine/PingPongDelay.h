@@ -65,4 +65,10 @@ struct PingPongDelay
 
     /** One stereo (or, when prepared for one channel, mono: right is left alone) sample. */
     void processSample (float& left, float& right, float mix, float feedback, float pingPong, float dryGain) noexcept;
+
+    /** processSample over a block, with one mix, feedback, ping-pong and dry gain per sample;
+        right may be null (silence in, nothing out). The state lives in locals meanwhile.
+    */
+    void process (float* left, float* right, const float* mix, const float* feedback, const float* pingPong,
+                  const float* dryGain, int numSamples) noexcept;
 };

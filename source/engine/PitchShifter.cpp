@@ -1,18 +1,24 @@
 #include "engine/PitchShifter.h"
 
 #include "engine/DspGuards.h"
+#include "engine/FastMath.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
 {
-/** x - floor (x) kept below 1: for a tiny negative x the difference rounds to exactly 1. */
+/** x - floor (x) kept below 1: for a tiny negative x the difference rounds to exactly 1. The
+    floor goes through an integer (x stays within a few units here), which needs no library call.
+*/
 float wrapPhase (float x) noexcept
 {
-    const float wrapped = x - std::floor (x);
+    const auto truncated = static_cast<float> (static_cast<int> (x));
+    const float floored = truncated > x ? truncated - 1.0f : truncated;
+    const float wrapped = x - floored;
     return wrapped < 1.0f ? wrapped : 0.0f;
 }
 } // namespace
@@ -44,47 +50,116 @@ void PitchShifter::reset() noexcept
 
 void PitchShifter::processSample (float& left, float& right, float semitones) noexcept
 {
+    processPiece (&left, &right, &semitones, 1);
+}
+
+void PitchShifter::process (float* left, float* right, const float* semitones, int numSamples) noexcept
+{
+    if (left == nullptr || semitones == nullptr)
+        return;
+
+    for (int offset = 0; offset < numSamples; offset += maxPieceSize)
+        processPiece (left + offset, right != nullptr ? right + offset : nullptr, semitones + offset,
+                      std::min (maxPieceSize, numSamples - offset));
+}
+
+void PitchShifter::processPiece (float* left, float* right, const float* semitones, int numSamples) noexcept
+{
     if (buffers[0].empty())
         return;
 
+    const auto n = static_cast<size_t> (numSamples);
     const bool stereo = numChannels > 1;
-    const auto slot = static_cast<size_t> (writeIndex);
-    buffers[0][slot] = flushBelowFloor (left);
+    float* const lineL = buffers[0].data();
+    float* const lineR = buffers[1].data();
+    const int lineMask = mask;
+    int index = writeIndex;
 
-    if (stereo)
-        buffers[1][slot] = flushBelowFloor (right);
+    // No shift anywhere in the block: the samples only go into the lines, and the phase stays.
+    bool unshifted = true;
 
-    const float shift = std::isnan (semitones) ? 0.0f : juce::jlimit (-120.0f, 120.0f, semitones);
-    const float ratio = std::exp2 (shift / 12.0f);
-    phase = wrapPhase (phase + (1.0f - ratio) / windowSamples);
+    for (size_t j = 0; j < n; ++j)
+        unshifted = unshifted && std::fpclassify (semitones[j]) == FP_ZERO;
 
-    const float t = std::min (2.0f * std::abs (shift), 1.0f);
-    const float wet = (3.0f - 2.0f * t) * t * t;
-
-    if (wet > 0.0f)
+    if (unshifted)
     {
-        const float delayA = phase * windowSamples + 1.0f;
-        const float delayB = wrapPhase (phase + 0.5f) * windowSamples + 1.0f;
-        const float weightA = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * phase);
-        const float weightB = 1.0f - weightA;
-
-        const auto readBack = [this] (const std::vector<float>& line, float d) noexcept
+        for (size_t j = 0; j < n; ++j)
         {
-            const auto i = static_cast<int> (d);
-            const float a = line[static_cast<size_t> ((writeIndex - i) & mask)];
-            const float b = line[static_cast<size_t> ((writeIndex - i - 1) & mask)];
-            return a + (d - static_cast<float> (i)) * (b - a);
-        };
+            lineL[index] = flushBelowFloor (left[j]);
 
-        const float shiftedL = readBack (buffers[0], delayA) * weightA + readBack (buffers[0], delayB) * weightB;
-        left += (shiftedL - left) * wet;
+            if (stereo)
+                lineR[index] = right != nullptr ? flushBelowFloor (right[j]) : 0.0f;
 
-        if (stereo)
-        {
-            const float shiftedR = readBack (buffers[1], delayA) * weightA + readBack (buffers[1], delayB) * weightB;
-            right += (shiftedR - right) * wet;
+            index = (index + 1) & lineMask;
         }
+
+        writeIndex = index;
+        return;
     }
 
-    writeIndex = (writeIndex + 1) & mask;
+    std::array<float, maxPieceSize> phaseStep, wet, weightA, phases;
+
+    // Per sample: the read taps' drift through the window and the wet share.
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float shift = fastmath::select (std::isunordered (semitones[j], semitones[j]), 0.0f,
+                                              fastmath::limit (semitones[j], -120.0f, 120.0f));
+        const float ratio = fastmath::exp (shift * (0.693147181f / 12.0f)); // 2^(shift / 12)
+        phaseStep[j] = (1.0f - ratio) / windowSamples;
+
+        const float t = std::min (2.0f * std::abs (shift), 1.0f);
+        wet[j] = (3.0f - 2.0f * t) * t * t;
+    }
+
+    float position = phase;
+
+    for (size_t j = 0; j < n; ++j)
+    {
+        position = wrapPhase (position + phaseStep[j]);
+        phases[j] = position;
+    }
+
+    phase = position;
+
+    for (size_t j = 0; j < n; ++j)
+        weightA[j] = 0.5f - 0.5f * fastmath::cosTwoPi (phases[j]);
+
+    // Writes and reads sample by sample: a tap may reach back into this very block.
+    const float window = windowSamples;
+
+    const auto readBack = [&index, lineMask] (const float* line, float d) noexcept
+    {
+        const auto i = static_cast<int> (d);
+        const float a = line[(index - i) & lineMask];
+        const float b = line[(index - i - 1) & lineMask];
+        return a + (d - static_cast<float> (i)) * (b - a);
+    };
+
+    for (size_t j = 0; j < n; ++j)
+    {
+        lineL[index] = flushBelowFloor (left[j]);
+
+        if (stereo)
+            lineR[index] = right != nullptr ? flushBelowFloor (right[j]) : 0.0f;
+
+        if (wet[j] > 0.0f)
+        {
+            const float delayA = phases[j] * window + 1.0f;
+            const float delayB = wrapPhase (phases[j] + 0.5f) * window + 1.0f;
+            const float weightB = 1.0f - weightA[j];
+
+            const float shiftedL = readBack (lineL, delayA) * weightA[j] + readBack (lineL, delayB) * weightB;
+            left[j] += (shiftedL - left[j]) * wet[j];
+
+            if (stereo && right != nullptr)
+            {
+                const float shiftedR = readBack (lineR, delayA) * weightA[j] + readBack (lineR, delayB) * weightB;
+                right[j] += (shiftedR - right[j]) * wet[j];
+            }
+        }
+
+        index = (index + 1) & lineMask;
+    }
+
+    writeIndex = index;
 }

@@ -27,4 +27,13 @@ struct PitchShifter
         is held within +-120 semitones so that the ratio stays finite.
     */
     void processSample (float& left, float& right, float semitones) noexcept;
+
+    /** processSample over a block, one shift per sample; right may be null (silence in, nothing
+        out). The per-sample powers and cosines run in loops that vectorise.
+    */
+    void process (float* left, float* right, const float* semitones, int numSamples) noexcept;
+
+private:
+    static constexpr int maxPieceSize = 32;
+    void processPiece (float* left, float* right, const float* semitones, int numSamples) noexcept;
 };

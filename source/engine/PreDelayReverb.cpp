@@ -1,5 +1,7 @@
 #include "engine/PreDelayReverb.h"
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,44 +74,71 @@ void PreDelayReverb::processPiece (float* left, float* right, int numSamples, co
 {
     const bool stereo = right != nullptr && numChannels > 1;
     const auto n = static_cast<size_t> (numSamples);
-    auto& lineL = preDelayBuffers[0];
-    auto& lineR = preDelayBuffers[1];
+    const SvfCoefficients highPass = inputHighPass;
 
-    for (size_t i = 0; i < n; ++i)
+    // Through the pre-delay and the high-pass, the states in locals; in stereo both channels
+    // step through the filter together.
+    float* const lineL = preDelayBuffers[0].data();
+    float* const lineR = preDelayBuffers[1].data();
+    int index = writeIndex;
+
+    if (stereo)
     {
-        const auto readSlot = static_cast<size_t> ((writeIndex - preDelaySamples) & mask);
-        const auto writeSlot = static_cast<size_t> (writeIndex);
+        StereoSvfState state (inputHighPassStates[0], inputHighPassStates[1]);
 
-        const float delayedL = lineL[readSlot];
-        lineL[writeSlot] = flushBelowFloor (sendGains[i] * left[i]);
-        scratchLeft[i] = inputHighPassStates[0].process (delayedL, inputHighPass).hp;
-
-        if (stereo)
+        for (size_t i = 0; i < n; ++i)
         {
-            const float delayedR = lineR[readSlot];
-            lineR[writeSlot] = flushBelowFloor (sendGains[i] * right[i]);
-            scratchRight[i] = inputHighPassStates[1].process (delayedR, inputHighPass).hp;
+            const int readSlot = (index - preDelaySamples) & mask;
+            const FloatPair delayed (lineL[readSlot], lineR[readSlot]);
+            lineL[index] = flushBelowFloor (sendGains[i] * left[i]);
+            lineR[index] = flushBelowFloor (sendGains[i] * right[i]);
+            const FloatPair filtered = state.process (delayed, highPass).hp;
+            scratchLeft[i] = filtered.left();
+            scratchRight[i] = filtered.right();
+            index = (index + 1) & mask;
         }
 
-        writeIndex = (writeIndex + 1) & mask;
+        inputHighPassStates = { state.left(), state.right() };
     }
+    else
+    {
+        SvfState state = inputHighPassStates[0];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float delayed = lineL[(index - preDelaySamples) & mask];
+            lineL[index] = flushBelowFloor (sendGains[i] * left[i]);
+            scratchLeft[i] = state.process (delayed, highPass).hp;
+            index = (index + 1) & mask;
+        }
+
+        inputHighPassStates[0] = state;
+    }
+
+    writeIndex = index;
 
     if (stereo)
         reverb.processStereo (scratchLeft.data(), scratchRight.data(), numSamples);
     else
         reverb.processMono (scratchLeft.data(), numSamples);
 
-    for (size_t i = 0; i < n; ++i)
+    // The wet signal onto the dry one, keeping the loudest wet sample.
+    const auto mixIn = [&] (float* audio, const std::array<float, maxBlockSize>& scratch)
     {
-        const float wetL = flushBelowFloor (scratchLeft[i]);
-        left[i] = dryGains[i] * left[i] + wetL;
-        peak = std::max (peak, std::abs (wetL));
+        float loudest = peak;
 
-        if (stereo)
+        for (size_t i = 0; i < n; ++i)
         {
-            const float wetR = flushBelowFloor (scratchRight[i]);
-            right[i] = dryGains[i] * right[i] + wetR;
-            peak = std::max (peak, std::abs (wetR));
+            const float wet = flushBelowFloor (scratch[i]);
+            audio[i] = dryGains[i] * audio[i] + wet;
+            loudest = fastmath::select (std::abs (wet) > loudest, std::abs (wet), loudest);
         }
-    }
+
+        peak = loudest;
+    };
+
+    mixIn (left, scratchLeft);
+
+    if (stereo)
+        mixIn (right, scratchRight);
 }

@@ -70,8 +70,13 @@ void readSmoother (Smoother& smoother, Lane& lane, int n) noexcept
         return;
     }
 
-    for (int j = 0; j < n; ++j)
-        lane[static_cast<size_t> (j)] = smoother.getNextValue();
+    // Stepped as a local copy, which stays in registers: the lane could alias the original.
+    auto local = smoother;
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        lane[j] = local.getNextValue();
+
+    smoother = local;
 }
 
 /** The coefficients of one filter for each sample of a chunk. While they do not move, the
@@ -80,7 +85,7 @@ void readSmoother (Smoother& smoother, Lane& lane, int n) noexcept
 struct SvfLanes
 {
     size_t step = 0;
-    Lane k, a1, a2, a3; // no initialiser: written before they are read, and cleared for nothing
+    Lane k, a1, a2, a3; // left uninitialised: every slot that is read was written first
 
     SvfCoefficients at (size_t j) const noexcept
     {
@@ -137,6 +142,33 @@ struct DriveLanes
 
 constexpr float sqrtTwo = 1.4142135f;
 
+/** The high-pass stages and shelves of one channel (State SvfState, Value float) or of both
+    together (StereoSvfState, FloatPair).
+*/
+template <typename State>
+struct FilterChain
+{
+    State hp1, hp2, lowShelf, highShelf;
+
+    /** One sample through the high-pass, blended between 12 and 24 dB per octave by the slope,
+        then the two shelves. Forced inline: a call per sample would stall the loop.
+    */
+    template <typename Value>
+    forcedinline Value process (Value x, size_t j, const SvfLanes& stage1, const SvfLanes& stage2,
+                                const ShelfLanes& shelves, float slope) noexcept
+    {
+        const Value h1 = hp1.process (x, stage1.at (j)).hp;
+        const Value h2 = hp2.process (h1, stage2.at (j)).hp;
+        const Value y = h1 + (h2 - h1) * Value (slope);
+
+        const size_t i = j * shelves.low.step;
+        const auto lows = lowShelf.process (y, shelves.low.at (j));
+        const Value y1 = y + Value (shelves.lowM1[i]) * lows.bp + Value (shelves.lowM2[i]) * lows.lp;
+        const auto highs = highShelf.process (y1, shelves.high.at (j));
+        return Value (shelves.highM0[i]) * y1 + Value (shelves.highM1[i]) * highs.bp + Value (shelves.highM2[i]) * highs.lp;
+    }
+};
+
 /** x - floor (x), kept below 1: for a tiny negative x the difference rounds up to exactly 1. */
 double wrapPhase (double x) noexcept
 {
@@ -189,6 +221,7 @@ void RiserEngine::prepare (double newSampleRate, int newNumChannels)
 
     intensitySmoother.setCurrentAndTargetValue (intensity);
     previousParams = currentParams;
+    previousAtZero = currentAtZero;
     presetMorph.setCurrentAndTargetValue (1.0f);
 
     prepared = true;
@@ -212,15 +245,20 @@ void RiserEngine::setPresetParams (const PresetParams& newParams) noexcept
     {
         currentParams = newParams;
         previousParams = newParams;
+        currentAtZero = previousAtZero = evaluateAtZero (newParams);
         presetMorph.setCurrentAndTargetValue (1.0f);
         return;
     }
 
     // The block that was mostly audible is the one to fade out; one barely faded in is dropped.
     if (presetMorph.getCurrentValue() >= 0.5f)
+    {
         previousParams = currentParams;
+        previousAtZero = currentAtZero;
+    }
 
     currentParams = newParams;
+    currentAtZero = evaluateAtZero (newParams);
     presetMorph.setCurrentAndTargetValue (0.0f);
     presetMorph.setTargetValue (1.0f);
 }
@@ -269,20 +307,40 @@ float RiserEngine::softClip (float x) noexcept
 }
 
 //==============================================================================
+RiserEngine::CurveValues RiserEngine::evaluateAtZero (const PresetParams& params) noexcept
+{
+    CurveValues values {};
+
+    for (size_t t = 0; t < values.size(); ++t)
+        values[t] = params.macros[t].map (0.0f);
+
+    return values;
+}
+
 void RiserEngine::updateTargets (float smoothedIntensity, float morph) noexcept
 {
     const float I = smoothedIntensity;
 
+    // Once the morph has arrived only the current block counts (b for a + (b - a) x 1, which
+    // differs from it by float rounding at most), and the values at INTENSITY 0 are kept.
+    const bool blending = morph < 1.0f;
     const auto morphBlend = [morph] (float a, float b) { return a + (b - a) * morph; };
 
     const auto evaluateMacro = [&] (MacroTarget target, float x)
     {
-        return morphBlend (previousParams[target].map (x), currentParams[target].map (x));
+        const float b = currentParams[target].map (x);
+        return blending ? morphBlend (previousParams[target].map (x), b) : b;
+    };
+
+    const auto atZero = [&] (MacroTarget target)
+    {
+        const auto t = static_cast<size_t> (target);
+        return blending ? morphBlend (previousAtZero[t], currentAtZero[t]) : currentAtZero[t];
     };
 
     const auto scaledMacro = [&] (MacroTarget target, EffectId effect)
     {
-        const float at0 = evaluateMacro (target, 0.0f);
+        const float at0 = atZero (target);
         const float atI = evaluateMacro (target, I);
         return at0 + (atI - at0) * amounts[static_cast<size_t> (effect)];
     };
@@ -290,7 +348,7 @@ void RiserEngine::updateTargets (float smoothedIntensity, float morph) noexcept
     const auto amountOf = [this] (EffectId effect) { return amounts[static_cast<size_t> (effect)]; };
 
     // The filter amount scales the sweep in octaves, not in hertz.
-    const float cutoffBase = std::max (10.0f, evaluateMacro (MacroTarget::hpCutoff, 0.0f));
+    const float cutoffBase = std::max (10.0f, atZero (MacroTarget::hpCutoff));
     const float cutoffTop = std::max (10.0f, evaluateMacro (MacroTarget::hpCutoff, I));
     const float cutoff = cutoffBase * std::pow (cutoffTop / cutoffBase, amountOf (EffectId::filter));
     cutoffSmoother.setTargetValue (limit (cutoff, 10.0f, static_cast<float> (0.45 * sampleRate)));
@@ -480,18 +538,39 @@ void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerS
 
     // The stutter gate: the first 55 % of each period open, the rest ducked by the depth.
     const double period = stutterDivisions[static_cast<size_t> (std::clamp (stutterRateIndex, 0, 3))];
+    float envelope = stutterEnvelope;
+    double position = beatPosition;
+    bool gateOpen = juce::exactlyEqual (envelope, 1.0f);
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        gateOpen = gateOpen && depth[j] <= 0.0f;
+
+    // No depth and an open gate: the envelope stays at exactly 1, only the position moves on.
+    if (gateOpen)
+    {
+        std::fill (controls.stutter.begin(), controls.stutter.begin() + n, 1.0f);
+
+        for (int j = 0; j < n; ++j)
+            position += beatsPerSample;
+
+        beatPosition = position;
+        return;
+    }
 
     for (size_t j = 0; j < static_cast<size_t> (n); ++j)
     {
         float target = 1.0f;
 
-        if (depth[j] > 0.0f && wrapPhase (beatPosition / period) >= stutterGatePoint)
+        if (depth[j] > 0.0f && wrapPhase (position / period) >= stutterGatePoint)
             target = std::clamp (1.0f - depth[j], 0.0f, 1.0f);
 
-        stutterEnvelope = nextStutterEnvelope (stutterEnvelope, target, stutterCoefficient);
-        controls.stutter[j] = stutterEnvelope;
-        beatPosition += beatsPerSample;
+        envelope = nextStutterEnvelope (envelope, target, stutterCoefficient);
+        controls.stutter[j] = envelope;
+        position += beatsPerSample;
     }
+
+    stutterEnvelope = envelope;
+    beatPosition = position;
 }
 
 // A ramp is monotonic: when its first and last values match a key, so does every value between.
@@ -541,7 +620,7 @@ void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, C
         return;
     }
 
-    // 10^(dB / 40) and its square root, as powers of e.
+    // The square root of 10^(dB / 40), as a power of e, and its square.
     constexpr float lnPerDb = 2.30258509f / 40.0f;
     const float lowG0 = shelves.lowG0;
     const float highG0 = shelves.highG0;
@@ -549,8 +628,9 @@ void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, C
 
     for (size_t j = 0; j <= last; ++j)
     {
-        const float a = fastmath::exp (lowDb[j] * lnPerDb);
-        lowGains[j] = lowG0 / fastmath::exp (lowDb[j] * (0.5f * lnPerDb));
+        const float rootA = fastmath::exp (lowDb[j] * (0.5f * lnPerDb));
+        const float a = rootA * rootA;
+        lowGains[j] = lowG0 / rootA;
         lanes.low.set (j, lowGains[j], sqrtTwo);
         lanes.lowM1[j] = (a - 1.0f) * sqrtTwo;
         lanes.lowM2[j] = a * a - 1.0f;
@@ -558,8 +638,9 @@ void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, C
 
     for (size_t j = 0; j <= last; ++j)
     {
-        const float b = fastmath::exp (highDb[j] * lnPerDb);
-        highGains[j] = highG0 * fastmath::exp (highDb[j] * (0.5f * lnPerDb));
+        const float rootB = fastmath::exp (highDb[j] * (0.5f * lnPerDb));
+        const float b = rootB * rootB;
+        highGains[j] = highG0 * rootB;
         lanes.high.set (j, highGains[j], sqrtTwo);
         lanes.highM0[j] = b * b;
         lanes.highM1[j] = (1.0f - b) * sqrtTwo * b;
@@ -600,7 +681,9 @@ void RiserEngine::updateDrive (const Lane& drive, int n, ChunkControls& controls
         const float d = fastmath::limit (drive[j], 0.0f, 1.5f);
         lanes.preGain[j] = fastmath::exp (d * lnGainPerUnit);
         lanes.mix[j] = fastmath::limit (1.5f * d, 0.0f, 1.0f);
-        lanes.makeup[j] = 0.5f / fastmath::tanh (0.5f * lanes.preGain[j]);
+        // 0.5 / tanh (pre / 2) = 0.5 (e^pre + 1) / (e^pre - 1); pre >= 1 keeps the difference well clear of 0.
+        const float e = fastmath::exp (lanes.preGain[j]);
+        lanes.makeup[j] = 0.5f * (e + 1.0f) / (e - 1.0f);
     }
 
     drivePreGain = lanes.preGain[last];
@@ -616,57 +699,90 @@ void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSam
     ChunkControls controls;
     readControls (controls, n, beatsPerSample);
 
+    const auto size = static_cast<size_t> (n);
+    const auto& stage1 = controls.stage1;
+    const auto& stage2 = controls.stage2;
     const auto& shelfLanes = controls.shelves;
-    const size_t shelfStep = shelfLanes.low.step;
-    const float noiseDamping = noiseFilter.coefficients.k;
+    const SvfCoefficients noiseCoefficients = noiseFilter.coefficients;
 
-    for (size_t c = 0; c < (right != nullptr ? 2u : 1u); ++c)
+    // The states live in locals through the loops: the audio pointers could alias the engine's
+    // members. In stereo both channels go through each filter step together.
+    const size_t channels = right != nullptr ? 2 : 1;
+    std::array<Lane, 2> bands;
+
+    if (channels == 2)
+    {
+        FilterChain<StereoSvfState> filters { { highPassStates[0], highPassStates[1] }, { highPassStates[2], highPassStates[3] },
+                                              { shelfStates[0], shelfStates[1] }, { shelfStates[2], shelfStates[3] } };
+        StereoSvfState noiseState { noiseFilterStates[0], noiseFilterStates[1] };
+        auto seedL = noiseSeeds[0], seedR = noiseSeeds[1];
+
+        for (size_t j = 0; j < size; ++j)
+        {
+            const auto y = filters.process (FloatPair (left[j], right[j]), j, stage1, stage2, shelfLanes, controls.slope[j]);
+            left[j] = y.left();
+            right[j] = y.right();
+
+            // Band-passed noise; the generator and its filter run whatever the level.
+            const FloatPair white (noiseSample (seedL), noiseSample (seedR));
+            const auto band = noiseState.process (white, noiseCoefficients).bp;
+            bands[0][j] = band.left();
+            bands[1][j] = band.right();
+        }
+
+        highPassStates = { filters.hp1.left(), filters.hp1.right(), filters.hp2.left(), filters.hp2.right() };
+        shelfStates = { filters.lowShelf.left(), filters.lowShelf.right(), filters.highShelf.left(), filters.highShelf.right() };
+        noiseFilterStates = { noiseState.left(), noiseState.right() };
+        noiseSeeds = { seedL, seedR };
+    }
+    else
+    {
+        FilterChain<SvfState> filters { highPassStates[0], highPassStates[2], shelfStates[0], shelfStates[2] };
+        SvfState noiseState = noiseFilterStates[0];
+        auto seed = noiseSeeds[0];
+
+        for (size_t j = 0; j < size; ++j)
+        {
+            left[j] = filters.process (left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
+            bands[0][j] = noiseState.process (noiseSample (seed), noiseCoefficients).bp;
+        }
+
+        highPassStates[0] = filters.hp1;
+        highPassStates[2] = filters.hp2;
+        shelfStates[0] = filters.lowShelf;
+        shelfStates[2] = filters.highShelf;
+        noiseFilterStates[0] = noiseState;
+        noiseSeeds[0] = seed;
+    }
+
+    for (size_t c = 0; c < channels; ++c)
     {
         float* const x = c == 0 ? left : right;
-
-        // High-pass blended between 12 and 24 dB per octave, then the two shelves.
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-        {
-            const float h1 = highPassStates[c].process (x[j], controls.stage1.at (j)).hp;
-            const float h2 = highPassStates[c + 2].process (h1, controls.stage2.at (j)).hp;
-            const float y = h1 + (h2 - h1) * controls.slope[j];
-
-            const auto lows = shelfStates[c].process (y, shelfLanes.low.at (j));
-            const size_t i = j * shelfStep;
-            const float y1 = y + shelfLanes.lowM1[i] * lows.bp + shelfLanes.lowM2[i] * lows.lp;
-            const auto highs = shelfStates[c + 2].process (y1, shelfLanes.high.at (j));
-            x[j] = shelfLanes.highM0[i] * y1 + shelfLanes.highM1[i] * highs.bp + shelfLanes.highM2[i] * highs.lp;
-        }
 
         if (controls.drive.active)
         {
             const auto& drive = controls.drive;
 
-            for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            for (size_t j = 0; j < size; ++j)
             {
                 const size_t i = j * drive.step;
                 x[j] = x[j] + (fastmath::tanh (x[j] * drive.preGain[i]) * drive.makeup[i] - x[j]) * drive.mix[i];
             }
         }
 
-        // Band-passed noise; the generator and its filter run whatever the level.
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        for (size_t j = 0; j < size; ++j)
         {
-            const float band = noiseFilterStates[c].process (noiseSample (noiseSeeds[c]), noiseFilter.coefficients).bp;
-            const float noise = controls.noiseGain[j] > 0.0f ? noiseDamping * band * controls.noiseGain[j] : 0.0f;
-            x[j] = (x[j] + noise) * controls.stutter[j];
+            const float gain = controls.noiseGain[j];
+            x[j] = (x[j] + fastmath::select (gain > 0.0f, noiseCoefficients.k * bands[c][j] * gain, 0.0f)) * controls.stutter[j];
         }
     }
 
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-    {
-        float r = right != nullptr ? right[j] : 0.0f;
-        delay.processSample (left[j], r, controls.mix[j], controls.feedback[j], controls.pingPong[j],
-                             1.0f - dryReduction * controls.mix[j]);
+    Lane dryGains;
 
-        if (right != nullptr)
-            right[j] = r;
-    }
+    for (size_t j = 0; j < size; ++j)
+        dryGains[j] = 1.0f - dryReduction * controls.mix[j];
+
+    delay.process (left, right, controls.mix.data(), controls.feedback.data(), controls.pingPong.data(), dryGains.data(), n);
 }
 
 void RiserEngine::runReverb (float* left, float* right, int n) noexcept
@@ -691,37 +807,54 @@ void RiserEngine::runOutputStage (float* left, float* right, int n, const float*
     readSmoother (outputGainSmoother, gain, n);
     readSmoother (activityGate, gate, n);
 
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    pitchShifter.process (left, right, pitch.data(), n);
+
+    if (right != nullptr)
     {
-        if (right == nullptr)
+        // The side above 150 Hz scales with the width; its low band fades out from 1 to 1.25.
+        const SvfCoefficients lowCut = widthLowCut;
+        SvfState lowCutState = widthLowCutState;
+
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
         {
-            float silence = 0.0f;
-            pitchShifter.processSample (left[j], silence, pitch[j]);
-            continue;
+            const float mid = 0.5f * (left[j] + right[j]);
+            const float side = 0.5f * (left[j] - right[j]);
+            const float low = lowCutState.process (side, lowCut).lp;
+            const float t = fastmath::limit (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
+            const float widened = (1.0f - t) * low + (side - low) * width[j];
+            left[j] = mid + widened;
+            right[j] = mid - widened;
         }
 
-        float L = left[j];
-        float R = right[j];
-        pitchShifter.processSample (L, R, pitch[j]);
-
-        // The side above 150 Hz scales with the width; its low band fades out from 1 to 1.25.
-        const float mid = 0.5f * (L + R);
-        const float side = 0.5f * (L - R);
-        const float low = widthLowCutState.process (side, widthLowCut).lp;
-        const float t = std::clamp (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
-        const float widened = (1.0f - t) * low + (side - low) * width[j];
-        left[j] = mid + widened;
-        right[j] = mid - widened;
+        widthLowCutState = lowCutState;
     }
 
     // Output gain and soft clip, then the crossfade against the untouched input while the gate moves.
-    const auto finish = [n, &gain, &gate] (float* x, const float* dry)
+    // The gate ramps monotonically: at 1 on both ends of the chunk, it is at 1 throughout.
+    const bool gateMoving = gate[0] < 1.0f || gate[static_cast<size_t> (n - 1)] < 1.0f;
+
+    const auto finish = [n, &gain, &gate, gateMoving] (float* x, const float* dry)
     {
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        const auto size = static_cast<size_t> (n);
+        float loudest = 0.0f;
+
+        for (size_t j = 0; j < size; ++j)
         {
-            const float y = softClip (gain[j] * x[j]);
-            x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (y - dry[j]) * gate[j], y);
+            x[j] *= gain[j];
+            loudest = fastmath::select (std::abs (x[j]) > loudest, std::abs (x[j]), loudest);
         }
+
+        // Below the knee the clip changes nothing but the denormal floor: no tanh needed.
+        if (loudest > softClipKnee)
+            for (size_t j = 0; j < size; ++j)
+                x[j] = softClip (x[j]);
+        else
+            for (size_t j = 0; j < size; ++j)
+                x[j] = flushBelowFloor (x[j]);
+
+        if (gateMoving)
+            for (size_t j = 0; j < size; ++j)
+                x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (x[j] - dry[j]) * gate[j], x[j]);
     };
 
     finish (left, dryLeft);

@@ -115,6 +115,11 @@ private:
     PresetParams previousParams = PresetParams::makeDefault();
     PresetParams currentParams = PresetParams::makeDefault();
 
+    /** Each block's curves at INTENSITY 0, kept with the blocks: the mapping needs them every chunk. */
+    using CurveValues = std::array<float, numMacroTargets>;
+    CurveValues previousAtZero = evaluateAtZero (previousParams);
+    CurveValues currentAtZero = evaluateAtZero (currentParams);
+
     LinearSmoother intensitySmoother { 0.0f };
     LinearSmoother presetMorph { 1.0f };
     LinearSmoother activityGate { 0.0f };
@@ -175,6 +180,7 @@ private:
     bool prepared = false;
 
     //==============================================================================
+    static CurveValues evaluateAtZero (const PresetParams& params) noexcept;
     void updateTargets (float smoothedIntensity, float morph) noexcept;
     void snapToTargets() noexcept;
     void snapSmoothers() noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DspGuards.h"
+#include "engine/FloatPair.h"
 
 /** The three outputs of one state-variable filter step. */
 struct SvfOutputs
@@ -31,6 +32,30 @@ struct SvfCoefficients
     void updateGains() noexcept;
 };
 
+/** The three outputs of one step of svfStep. */
+template <typename Value>
+struct SvfStepOutputs
+{
+    Value lp, bp, hp;
+};
+
+/** One state-variable filter step on the states s1 and s2, for a float or a FloatPair (left and
+    right together, each lane with the same arithmetic). A new state below 1e-15 in magnitude
+    (or NaN) is stored as 0.
+*/
+template <typename Value>
+inline SvfStepOutputs<Value> svfStep (Value& s1, Value& s2, Value x, Value k, Value a1, Value a2, Value a3) noexcept
+{
+    const Value d = x - s2;
+    const Value band = a1 * s1 + a2 * d;
+    const Value low = s2 + a2 * s1 + a3 * d;
+
+    s1 = flushBelowFloor (Value (2.0f) * band - s1);
+    s2 = flushBelowFloor (Value (2.0f) * low - s2);
+
+    return { low, band, x - k * band - low };
+}
+
 /** One channel of one state-variable filter: its two integrator states. */
 struct SvfState
 {
@@ -42,14 +67,29 @@ struct SvfState
     */
     SvfOutputs process (float x, const SvfCoefficients& c) noexcept
     {
-        const float d = x - s2;
-        const float band = c.a1 * s1 + c.a2 * d;
-        const float low = s2 + c.a2 * s1 + c.a3 * d;
+        const auto out = svfStep (s1, s2, x, c.k, c.a1, c.a2, c.a3);
+        return { out.lp, out.bp, out.hp };
+    }
+};
 
-        s1 = flushBelowFloor (2.0f * band - s1);
-        s2 = flushBelowFloor (2.0f * low - s2);
+/** The states of one filter's left and right channels, stepped together: the same as an
+    SvfState per channel, in the lanes of a FloatPair.
+*/
+struct StereoSvfState
+{
+    FloatPair s1 { 0.0f }, s2 { 0.0f };
 
-        return { low, band, x - c.k * band - low };
+    StereoSvfState() noexcept = default;
+    StereoSvfState (const SvfState& left, const SvfState& right) noexcept
+        : s1 (left.s1, right.s1), s2 (left.s2, right.s2) {}
+
+    SvfState left() const noexcept  { return { s1.left(), s2.left() }; }
+    SvfState right() const noexcept { return { s1.right(), s2.right() }; }
+
+    /** One step with one coefficient set for both channels. */
+    SvfStepOutputs<FloatPair> process (FloatPair x, const SvfCoefficients& c) noexcept
+    {
+        return svfStep (s1, s2, x, FloatPair (c.k), FloatPair (c.a1), FloatPair (c.a2), FloatPair (c.a3));
     }
 };
 

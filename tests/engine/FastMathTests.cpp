@@ -62,6 +62,18 @@ TEST (FastMath, PrewarpedTangentIsWithinFiveUlpsUpToNyquist)
     }
 }
 
+TEST (FastMath, CosineOfATurnIsWithin2e7)
+{
+    double worst = 0.0;
+
+    for (float x = -3.0f; x <= 3.0f; x += 1.0e-5f)
+        worst = std::max (worst, std::abs (static_cast<double> (fastmath::cosTwoPi (x)) - std::cos (6.283185307179586 * static_cast<double> (x))));
+
+    EXPECT_LT (worst, 2.0e-7);
+    EXPECT_EQ (fastmath::cosTwoPi (0.0f), 1.0f);
+    EXPECT_EQ (fastmath::cosTwoPi (0.5f), -1.0f);
+}
+
 TEST (FastMath, SelectAndLimit)
 {
     EXPECT_EQ (fastmath::select (true, 1.5f, -2.0f), 1.5f);

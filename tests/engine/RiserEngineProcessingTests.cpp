@@ -404,6 +404,21 @@ TEST (RiserEngineChain, StutterDucksTheLast45PercentOfEachPeriodWithA1Point5Mill
     EXPECT_LT (rms (y, 11025 + 6600, 2 * 11025), 1.0e-3);
 }
 
+TEST (RiserEngineChain, AHairBeforeABeatCountsAsTheStartOfAPeriod)
+{
+    // -1e-20 beats wraps to a phase of 0 (open), not to 1 (ducked).
+    PresetParams p = neutralPreset();
+    p[MacroTarget::stutterDepth] = flat (1.0f);
+    p[MacroTarget::stutterRate] = flat (3.0f);
+    RiserEngine engine;
+    engine.setPlayPosition (-1.0e-20, true);
+    prepareActive (engine, p, 1);
+
+    Signal signal (1, 1);
+    run (engine, signal, 1);
+    EXPECT_EQ (RiserEngineProbe::stutterEnvelope (engine), 1.0f);
+}
+
 TEST (RiserEngineChain, WidthScalesTheSideAbove150HertzAndFadesItsLowBandFromWidth1To1Point25)
 {
     struct Case { float width; double frequency; };
