@@ -1,9 +1,11 @@
 // What RiserEngine::process costs, against a bare juce::Reverb on the same audio.
 //
-//   build-engine/engine_benchmark --benchmark_counters_tabular=true
+//   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIX_BUILD_BENCHMARKS=ON
+//   cmake --build build --target engine_benchmark
+//   taskset -c 2 build/engine_benchmark --benchmark_counters_tabular=true --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 //
-// Each benchmark processes blocks of white noise at -12 dBFS. Counters: "ns/frame" (wall time per
-// sample frame: one sample on every channel) and "x realtime" (audio duration / processing time).
+// Each benchmark processes blocks of white noise at -12 dBFS. Counters: "ns/frame" (processor time
+// per sample frame: one sample on every channel) and "x realtime" (audio duration / that time).
 #include "engine/RiserEngine.h"
 #include "../tests/engine/RiserEngineTestSupport.h" // the hand-built "Warehouse Siren"
 
@@ -11,8 +13,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -83,7 +85,9 @@ struct NoiseSource
     }
 };
 
-/** Times the benchmark loop and turns it into the two counters. */
+/** Times the benchmark loop in processor time (steadier than the wall clock on a busy machine)
+    and turns it into the two counters.
+*/
 class FrameCounter
 {
 public:
@@ -91,12 +95,12 @@ public:
 
     ~FrameCounter()
     {
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        const double seconds = static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
 
-        if (frames > 0.0 && seconds.count() > 0.0)
+        if (frames > 0.0 && seconds > 0.0)
         {
-            state.counters["ns/frame"] = seconds.count() * 1.0e9 / frames;
-            state.counters["x realtime"] = frames / sampleRate / seconds.count();
+            state.counters["ns/frame"] = seconds * 1.0e9 / frames;
+            state.counters["x realtime"] = frames / sampleRate / seconds;
         }
     }
 
@@ -106,7 +110,7 @@ private:
     benchmark::State& state;
     double sampleRate;
     double frames = 0.0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
 };
 
 /** Arguments: scenario, sample rate, channels, block size. */
