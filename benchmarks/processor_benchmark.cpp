@@ -1,19 +1,22 @@
 // What ZuvoRiserAudioProcessor::processBlock costs over the engine alone doing the same work.
 //
-//   build/processor_benchmark --benchmark_counters_tabular=true
+//   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIX_BUILD_BENCHMARKS=ON
+//   cmake --build build --target processor_benchmark
+//   build/processor_benchmark --benchmark_counters_tabular=true --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
 // Both process stereo white noise at -12 dBFS, 48 kHz, blocks of 512 samples, with the factory
 // preset "Warehouse Siren" and INTENSITY swept by the auto-ramp: 32 bars at 128 bpm under a fake
 // playing transport, which stops for one block at the ramp's end and plays again from bar 1.
 // The engine alone receives exactly the calls the processor makes for each block. Counters:
-// "ns/frame" (wall time per stereo frame) and "x realtime" (audio duration / processing time).
+// "ns/frame" (processor time per stereo frame, steadier than the wall clock on a busy machine)
+// and "x realtime" (audio duration / that time).
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -97,7 +100,7 @@ private:
     int position = 0;
 };
 
-/** Times the loop and turns it into the two counters. */
+/** Times the loop in processor time and turns it into the two counters. */
 class FrameCounter
 {
 public:
@@ -105,12 +108,12 @@ public:
 
     ~FrameCounter()
     {
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        const double seconds = static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
 
-        if (frames > 0.0 && seconds.count() > 0.0)
+        if (frames > 0.0 && seconds > 0.0)
         {
-            state.counters["ns/frame"] = seconds.count() * 1.0e9 / frames;
-            state.counters["x realtime"] = frames / sampleRate / seconds.count();
+            state.counters["ns/frame"] = seconds * 1.0e9 / frames;
+            state.counters["x realtime"] = frames / sampleRate / seconds;
         }
     }
 
@@ -119,7 +122,7 @@ public:
 private:
     benchmark::State& state;
     double frames = 0.0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
 };
 
 void setParameter (juce::AudioProcessor& processor, const juce::String& id, float plainValue)
