@@ -28,6 +28,19 @@ void noteAllocation() noexcept
 }
 } // namespace tovalix::test
 
+// ThreadSanitizer's runtime defines the global operator new and delete itself (not as weak
+// symbols), so a ThreadSanitizer build keeps them and counts nothing; those builds run only the
+// concurrency tests.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define TOVALIX_TEST_KEEPS_OPERATOR_NEW 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define TOVALIX_TEST_KEEPS_OPERATOR_NEW 1
+#endif
+
+#if ! defined(TOVALIX_TEST_KEEPS_OPERATOR_NEW)
 namespace
 {
 void* allocate (std::size_t size)
@@ -89,3 +102,4 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
