@@ -28,6 +28,19 @@ void noteAllocation() noexcept
 }
 } // namespace tovalix::test
 
+// ThreadSanitizer's runtime defines the global operator new and delete itself (not as weak
+// symbols), so a ThreadSanitizer build keeps them and counts nothing; those builds run only the
+// concurrency tests.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define TOVALIX_TEST_KEEPS_OPERATOR_NEW 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define TOVALIX_TEST_KEEPS_OPERATOR_NEW 1
+#endif
+
+#if ! defined(TOVALIX_TEST_KEEPS_OPERATOR_NEW)
 namespace
 {
 void* allocate (std::size_t size)
@@ -76,9 +89,10 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 
-// Defined even where this compiler does not call them itself: the prebuilt GoogleTest library
-// does, and must not reach the sanitizer's own sized delete for memory that malloc gave out.
-// <new> declares them only when the compiler uses them.
+// Always replaced, also where this file is compiled without sized deallocation (clang): code
+// built with it (GoogleTest, the C++ library) still calls these, and the sanitizers' own versions
+// would then free memory that they never handed out. Declared first: without sized deallocation
+// <new> does not declare them.
 #if ! __cpp_sized_deallocation
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
@@ -90,3 +104,4 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
