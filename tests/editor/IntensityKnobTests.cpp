@@ -1,5 +1,5 @@
 #include "editor/IntensityKnob.h"
-#include "IntensityTestProcessor.h"
+#include "ParameterTestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace
 using zuvo::findGenreTheme;
 using zuvo::IntensityKnob;
 using Access = zuvo::IntensityKnobTestAccess;
-using tovalix::test::IntensityTestProcessor;
+using tovalix::test::ParameterTestProcessor;
 using tovalix::test::ParameterRecorder;
 
 const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
@@ -53,8 +53,8 @@ juce::MouseWheelDetails wheel (float deltaX, float deltaY, bool reversed = false
 class IntensityKnobTest : public ::testing::Test
 {
 protected:
-    IntensityTestProcessor processor;
-    juce::AudioParameterFloat& parameter = processor.getIntensity();
+    ParameterTestProcessor processor;
+    juce::RangedAudioParameter& parameter = processor.getIntensity();
     std::unique_ptr<IntensityKnob> knob = makeKnob();
     ParameterRecorder recorder { parameter };
 
@@ -76,7 +76,7 @@ protected:
     void up (juce::Point<float> p) { knob->mouseUp (mouseAt (*knob, p)); }
     void wheelBy (juce::MouseWheelDetails w, juce::ModifierKeys mods = {}) { knob->mouseWheelMove (mouseAt (*knob, { 105, 105 }, mods), w); }
 
-    float parameterValue() const { return parameter.get(); }
+    float parameterValue() const { return parameter.convertFrom0to1 (parameter.getValue()); }
 };
 
 TEST_F (IntensityKnobTest, FollowsTheParameterFromConstructionOn)
@@ -352,7 +352,7 @@ TEST (IntensityKnobDisplay, GeometryAtTheDesignSizeAndBelow)
 
 TEST (IntensityKnobPaint, PointerAndTicksSitWhereTheValueSays)
 {
-    IntensityTestProcessor processor;
+    ParameterTestProcessor processor;
     IntensityKnob knob (processor.getIntensity());
     knob.setBounds (0, 0, 210, 210);
     const auto& t = findGenreTheme ("Classic");
@@ -385,7 +385,7 @@ TEST (IntensityKnobPaint, PointerAndTicksSitWhereTheValueSays)
 
 TEST (IntensityKnobPaint, OddSizesAndValuesPaintWithoutFaults)
 {
-    IntensityTestProcessor processor;
+    ParameterTestProcessor processor;
     IntensityKnob knob (processor.getIntensity());
 
     for (const auto size : { 1, 8, 20, 40, 70, 210, 420 })

@@ -1,26 +1,22 @@
 #pragma once
 
+#include "processor/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tovalix::test
 {
-/** A processor that owns nothing but an "intensity" parameter shaped like the real one:
-    0 to 1 in steps of 0.0001, default 0. Gestures need a parameter that belongs to a processor.
+/** A processor that holds the plug-in's parameter layout and nothing else: the editor's
+    controls attach to the real parameters (ranges, steps, defaults) without an engine behind them.
 */
-class IntensityTestProcessor final : public juce::AudioProcessor
+class ParameterTestProcessor final : public juce::AudioProcessor
 {
 public:
-    IntensityTestProcessor()
-    {
-        auto owned = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "intensity", 1 }, "Intensity",
-                                                                  juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f), 0.0f);
-        intensity = owned.get();
-        addParameter (owned.release());
-    }
+    ParameterTestProcessor() = default;
 
-    juce::AudioParameterFloat& getIntensity() noexcept { return *intensity; }
+    juce::RangedAudioParameter& getIntensity() noexcept { return *state.getParameter (ParameterIds::intensity); }
 
-    const juce::String getName() const override { return "IntensityTest"; }
+    const juce::String getName() const override { return "ParameterTest"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
@@ -39,7 +35,7 @@ public:
     void setStateInformation (const void*, int) override {}
 
 private:
-    juce::AudioParameterFloat* intensity = nullptr;
+    juce::AudioProcessorValueTreeState state { *this, nullptr, stateTypeId, makeParameterLayout ({ "Classic Lift" }) };
 };
 
 /** Counts what a parameter reports: value changes and gesture begins and ends, with the
