@@ -1,5 +1,6 @@
 #include "editor/IntensityKnob.h"
-#include "ParameterTestProcessor.h"
+#include "helpers/ParameterRecorder.h"
+#include "helpers/LayoutHost.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace
 using zuvo::findGenreTheme;
 using zuvo::IntensityKnob;
 using Access = zuvo::IntensityKnobTestAccess;
-using tovalix::test::ParameterTestProcessor;
+using tovalix::test::LayoutHost;
 using tovalix::test::ParameterRecorder;
 
 const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
@@ -53,8 +54,8 @@ juce::MouseWheelDetails wheel (float deltaX, float deltaY, bool reversed = false
 class IntensityKnobTest : public ::testing::Test
 {
 protected:
-    ParameterTestProcessor processor;
-    juce::RangedAudioParameter& parameter = processor.getIntensity();
+    LayoutHost processor;
+    juce::RangedAudioParameter& parameter = processor.parameter ("intensity");
     std::unique_ptr<IntensityKnob> knob = makeKnob();
     ParameterRecorder recorder { parameter };
 
@@ -352,8 +353,8 @@ TEST (IntensityKnobDisplay, GeometryAtTheDesignSizeAndBelow)
 
 TEST (IntensityKnobPaint, PointerAndTicksSitWhereTheValueSays)
 {
-    ParameterTestProcessor processor;
-    IntensityKnob knob (processor.getIntensity());
+    LayoutHost processor;
+    IntensityKnob knob (processor.parameter ("intensity"));
     knob.setBounds (0, 0, 210, 210);
     const auto& t = findGenreTheme ("Classic");
 
@@ -385,8 +386,8 @@ TEST (IntensityKnobPaint, PointerAndTicksSitWhereTheValueSays)
 
 TEST (IntensityKnobPaint, OddSizesAndValuesPaintWithoutFaults)
 {
-    ParameterTestProcessor processor;
-    IntensityKnob knob (processor.getIntensity());
+    LayoutHost processor;
+    IntensityKnob knob (processor.parameter ("intensity"));
 
     for (const auto size : { 1, 8, 20, 40, 70, 210, 420 })
         for (const auto shown : { -0.5f, 0.0f, 0.0006f, 0.5f, 1.0f, 1.5f })
