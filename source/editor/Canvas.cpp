@@ -75,12 +75,16 @@ void Canvas::paint (juce::Graphics& g)
         g.fillAll();
     }
 
-    // Dot grid
-    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (9)));
+    // Dot grid, filled as one path: the dots never touch, so each pixel gets what a dot of its
+    // own would give it, at a fraction of the cost of 660 separate fills.
+    juce::Path dots;
 
     for (auto y = gridStart; y < height; y += gridSpacing)
         for (auto x = gridStart; x < width; x += gridSpacing)
-            g.fillEllipse (x - 1.0f, y - 1.0f, 2.0f, 2.0f);
+            dots.addEllipse (x - 1.0f, y - 1.0f, 2.0f, 2.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (9)));
+    g.fillPath (dots);
 
     // Knob glow
     if (const auto glow = getGlow (t, intensity, knobArea); glow && glow->radius > 0.0f)
