@@ -5,10 +5,12 @@
 #include "editor/IntensityKnob.h"
 #include "editor/OutputMeter.h"
 #include "editor/PluginEditor.h"
+#include "editor/ZuvoLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdio>
 
 namespace
@@ -71,8 +73,8 @@ private:
     juce::File folder;
 };
 
-/** A Canvas with the knob, the energy display and the meter at their places, as the editor
-    puts them together.
+/** A Canvas with the knob, the energy display, the meter and the framework's controls at their
+    places, as the editor puts them together.
 */
 struct Composition
 {
@@ -80,20 +82,36 @@ struct Composition
     {
         canvas.setBounds (0, 0, 600, 360);
         canvas.knobArea = knobBounds.toFloat();
-        canvas.addAndMakeVisible (energy);
-        canvas.addAndMakeVisible (knob);
-        canvas.addAndMakeVisible (meter);
+        canvas.setLookAndFeel (&lookAndFeel);
+
+        juce::Component* children[] = { &energy, &knob, &meter, &autoRamp, &rampBars, &volumeRide, &tailsRing, &advanced };
+        for (auto* child : children)
+            canvas.addAndMakeVisible (child);
+
         energy.setBounds (energyBounds);
         knob.setBounds (knobBounds);
         meter.setBounds (meterBounds);
+        autoRamp.setBounds (418, 84, 120, 22);
+        rampBars.setBounds (420, 110, 80, 22);
+        volumeRide.setBounds (418, 152, 120, 22);
+        tailsRing.setBounds (418, 178, 120, 22);
+        advanced.setBounds (500, 14, 80, 26);
+
+        rampBars.addItemList ({ "4 bars", "8 bars", "16 bars", "32 bars" }, 1);
+        rampBars.setSelectedId (2, juce::dontSendNotification);
+        volumeRide.setToggleState (true, juce::dontSendNotification);
     }
+
+    ~Composition() { canvas.setLookAndFeel (nullptr); }
 
     void setTheme (const zuvo::GenreTheme& theme)
     {
+        lookAndFeel.applyTheme (theme);
         canvas.theme = &theme;
         energy.theme = &theme;
         knob.theme = &theme;
         meter.theme = &theme;
+        canvas.sendLookAndFeelChange();
     }
 
     /** Runs the animation and the meter for the given time, as the editor's timer would. */
@@ -109,10 +127,61 @@ struct Composition
         }
     }
 
+    zuvo::ZuvoLookAndFeel lookAndFeel;
     Canvas canvas;
     zuvo::EnergyVisual energy;
     zuvo::IntensityKnob knob;
     zuvo::OutputMeter meter;
+    juce::ToggleButton autoRamp { "Auto ramp" };
+    juce::ComboBox rampBars;
+    juce::ToggleButton volumeRide { "Volume ride" };
+    juce::ToggleButton tailsRing { "Let tails ring" };
+    juce::TextButton advanced { "ADV" };
+};
+
+/** The look-and-feel's slider and button states side by side: an amount slider (0 to 1.5) at
+    its minimum, at 1.0 and at its maximum, and the "ADV" button off and on.
+*/
+struct ControlSheet : juce::Component
+{
+    ControlSheet()
+    {
+        setSize (260, 150);
+        setLookAndFeel (&lookAndFeel);
+
+        for (size_t i = 0; i < sliders.size(); ++i)
+        {
+            auto& slider = sliders[i];
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+            slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+            slider.setRange (0.0, 1.5);
+            slider.setValue (0.75 * static_cast<double> (i), juce::dontSendNotification);
+            slider.setBounds (10, 10 + 26 * static_cast<int> (i), 240, 20);
+            addAndMakeVisible (slider);
+        }
+
+        off.setBounds (10, 100, 80, 26);
+        on.setBounds (100, 100, 80, 26);
+        on.setToggleState (true, juce::dontSendNotification);
+        addAndMakeVisible (off);
+        addAndMakeVisible (on);
+    }
+
+    ~ControlSheet() override { setLookAndFeel (nullptr); }
+
+    void setTheme (const zuvo::GenreTheme& t)
+    {
+        theme = &t;
+        lookAndFeel.applyTheme (t);
+        sendLookAndFeelChange();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (theme->panel); }
+
+    zuvo::ZuvoLookAndFeel lookAndFeel;
+    const zuvo::GenreTheme* theme = &zuvo::findGenreTheme ("Classic");
+    std::array<juce::Slider, 3> sliders;
+    juce::TextButton off { "ADV" }, on { "ADV" };
 };
 
 void setParameter (juce::RangedAudioParameter& parameter, float value)
@@ -192,6 +261,17 @@ int render (const juce::File& folder)
             meter.setLevels (0.5f, 0.0f);
 
         writer.write (meter, "meter", 3.0f, {}, meter.theme->bgBottom);
+    }
+
+    // The look-and-feel's sliders and buttons in two themes.
+    {
+        ControlSheet sheet;
+
+        for (const auto* name : { "Classic", "Techno" })
+        {
+            sheet.setTheme (zuvo::findGenreTheme (name));
+            writer.write (sheet, "controls-" + fileNameFor (name), 2.0f);
+        }
     }
 
     // Everything together, and the knob beside the energy display for the README, in two themes.
