@@ -144,7 +144,7 @@ juce::Font ZuvoLookAndFeel::getComboBoxFont (juce::ComboBox&)
 
 void ZuvoLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (8, 0, std::max (box.getWidth() - box.getHeight() - 4, 0), box.getHeight());
+    label.setBounds (8, 0, box.getWidth() - box.getHeight() - 4, box.getHeight());
     label.setFont (makeFont (12.0f, true));
     label.setJustificationType (juce::Justification::centredLeft);
 }

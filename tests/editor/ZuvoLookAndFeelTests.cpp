@@ -234,7 +234,7 @@ TEST (ZuvoLookAndFeel, ComboBoxTextSitsLeftOfTheArrow)
 
     const Case cases[] = {
         { 80, 22, { 8, 0, 54, 22 } },
-        { 20, 22, { 8, 0, 0, 22 } }, // narrower than its arrow: no negative width
+        { 20, 22, { 8, 0, 0, 22 } }, // narrower than its arrow: the label gets no width
     };
 
     for (const auto& c : cases)
