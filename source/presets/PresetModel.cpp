@@ -1,5 +1,6 @@
 #include "presets/PresetModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -87,20 +88,22 @@ float MacroCurve::map (float intensity) const noexcept
 
     if (shape == CurveShape::exponential && curve <= 0.0f && min > 0.0f && max > 0.0f)
     {
-        const float ratio = max / min;
+        const float geometric = min * std::pow (max / min, t);
 
-        if (std::isfinite (ratio))
-            return min * std::pow (ratio, t);
+        if (std::isfinite (geometric))
+            return geometric;
 
-        // The ratio overflows for extreme ends: interpolate the logarithms instead.
-        return std::exp2 ((1.0f - t) * std::log2 (min) + t * std::log2 (max));
+        // The ratio, or its product with min, overflows near the top of the float range:
+        // interpolate the logarithms instead, held within the ends against rounding.
+        const float viaLogs = std::exp2 ((1.0f - t) * std::log2 (min) + t * std::log2 (max));
+        return std::clamp (viaLogs, std::min (min, max), std::max (min, max));
     }
 
     const float shaped = applyShape (t);
-    const float range = max - min;
+    const float travelled = (max - min) * shaped + min;
 
-    if (std::isfinite (range))
-        return range * shaped + min;
+    if (std::isfinite (travelled))
+        return travelled;
 
     // Ends so far apart that their difference overflows: weigh each end on its own.
     return max * shaped + min * (1.0f - shaped);

@@ -89,10 +89,8 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 
-// Always replaced, also where this file is compiled without sized deallocation (clang): code
-// built with it (GoogleTest, the C++ library) still calls these, and the sanitizers' own versions
-// would then free memory that they never handed out. Declared first: without sized deallocation
-// <new> does not declare them.
+// The prebuilt C++ and GTest libraries free with the sized forms even where clang leaves sized
+// deallocation off; unreplaced, those would hand this malloc's memory to the sanitizer's delete.
 #if ! __cpp_sized_deallocation
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;

@@ -74,14 +74,14 @@ TEST (MacroCurve, OverflowingEndsStayFinite)
     const float big = std::numeric_limits<float>::max();
     const MacroCurve wide { -big, big, CurveShape::sCurve, 0.0f, 1.0f, 0.0f };
     const MacroCurve geometric { 1.0e-30f, big, CurveShape::exponential, 0.0f, 1.0f, 0.0f };
+    const MacroCurve nearTop { 2.65467799e38f, big, CurveShape::exponential, 0.0f, 1.0f, 0.0f }; // min x ratio^t rounds past max
 
-    for (float x : { 0.1f, 0.5f, 0.9f })
-    {
-        EXPECT_TRUE (std::isfinite (wide.map (x)));
-        EXPECT_TRUE (std::isfinite (geometric.map (x)));
-    }
+    for (float x : { 0.1f, 0.5f, 0.9f, std::nextafter (1.0f, 0.0f) })
+        for (const auto* curve : { &wide, &geometric, &nearTop })
+            EXPECT_TRUE (std::isfinite (curve->map (x))) << "at " << x;
 
     EXPECT_NEAR (wide.map (0.5f), 0.0f, 1.0e30f);
+    EXPECT_NEAR (geometric.map (0.5f), std::sqrt (1.0e-30 * static_cast<double> (big)), 1.0e-5 * std::sqrt (1.0e-30 * static_cast<double> (big)));
 }
 
 TEST (PresetModel, CataloguesAndDefaults)
