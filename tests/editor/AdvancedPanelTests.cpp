@@ -1,6 +1,9 @@
 #include "editor/AdvancedPanel.h"
 #include "processor/Parameters.h"
 #include "MessageLoop.h"
+#include "helpers/LayoutHost.h"
+
+#include "PaintAtSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,7 @@ using zuvo::AdvancedPanel;
 using zuvo::findGenreTheme;
 using Access = zuvo::AdvancedPanelTestAccess;
 
-/** A processor holding a value-tree state on a given layout, for the panel to attach to. */
+/** A processor holding a value-tree state on a layout of the test's own. */
 class StateProcessor final : public juce::AudioProcessor
 {
 public:
@@ -89,8 +92,8 @@ juce::RangedAudioParameter& amountParameter (juce::AudioProcessorValueTreeState&
 class AdvancedPanelTest : public ::testing::Test
 {
 protected:
-    StateProcessor processor { makeParameterLayout ({ "Classic Lift", "Deep Lift" }) };
-    juce::AudioProcessorValueTreeState& state = processor.parameters;
+    tovalix::test::LayoutHost processor;
+    juce::AudioProcessorValueTreeState& state = processor.state;
     AdvancedPanel panel { state };
 
     void SetUp() override { panel.setBounds (198, 44, 388, 226); }
@@ -268,12 +271,6 @@ TEST (AdvancedPanelMissingParameters, LeavesTheirControlsUnattachedAndSkipsThemO
 
 TEST_F (AdvancedPanelTest, PaintsAtAnySizeWithoutComplaint)
 {
-    for (const auto size : { juce::Point<int> (388, 226), juce::Point<int> (0, 0), juce::Point<int> (20, 10) })
-    {
-        panel.setSize (size.x, size.y);
-        juce::Image image (juce::Image::ARGB, std::max (size.x, 1), std::max (size.y, 1), true);
-        juce::Graphics g (image);
-        panel.paintEntireComponent (g, false);
-    }
+    tovalix::test::paintAtSizes (panel, { juce::Point<int> (388, 226), juce::Point<int> (0, 0), juce::Point<int> (20, 10) });
 }
 } // namespace
