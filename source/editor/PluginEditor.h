@@ -1,11 +1,19 @@
 #pragma once
 
+#include "editor/AdvancedPanel.h"
+#include "editor/EnergyVisual.h"
+#include "editor/GenrePill.h"
 #include "editor/GenreTheme.h"
+#include "editor/IntensityKnob.h"
+#include "editor/OutputMeter.h"
+#include "editor/PresetSelector.h"
+#include "editor/ZuvoLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class ZuvoRiserAudioProcessor;
@@ -13,10 +21,12 @@ class ZuvoRiserAudioProcessor;
 namespace zuvo
 {
 struct CanvasTestAccess;
+struct EditorTestAccess;
 }
 
 /** The plug-in's editor: every widget sits on one 600 x 360 Canvas that is scaled as a whole to
-    the window's width.
+    the window's width. A 33 ms timer keeps it in step with the processor: the genre's theme,
+    the preset name, the ramp, the energy display, the knob's glow and the output meter.
 */
 class ZuvoRiserAudioProcessorEditor : public juce::AudioProcessorEditor,
                                       public juce::Timer
@@ -88,4 +98,41 @@ public:
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
     };
+
+private:
+    friend struct zuvo::EditorTestAccess;
+
+    /** The parameter of that ID in the processor's state; null when there is none. */
+    static juce::RangedAudioParameter* getParameterByID (ZuvoRiserAudioProcessor&, const juce::String& parameterID);
+
+    /** The animation step between two ticks, in seconds: 0 to 0.1. */
+    static float getFrameTime (double previousSeconds, double nowSeconds) noexcept;
+
+    // The base class's reference, typed as this plug-in's processor.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
+    ZuvoRiserAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    zuvo::ZuvoLookAndFeel lookAndFeel;
+    Canvas canvas;
+    zuvo::EnergyVisual energyVisual;
+    zuvo::IntensityKnob intensityKnob;
+    zuvo::PresetSelector presetSelector;
+    zuvo::GenrePill genrePill;
+    zuvo::OutputMeter outputMeter;
+    zuvo::AdvancedPanel advancedPanel;
+    juce::TextButton advancedButton { "ADV" };
+    juce::ToggleButton tailsRingToggle { "Let tails ring" };
+    juce::ToggleButton volumeRideToggle { "Volume ride" };
+    juce::ToggleButton autoRampToggle { "Auto ramp" };
+    juce::ComboBox rampBarsBox;
+    juce::ButtonParameterAttachment tailsRingAttachment;
+    juce::ButtonParameterAttachment volumeRideAttachment;
+    juce::ButtonParameterAttachment autoRampAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> rampBarsAttachment;
+    juce::TooltipWindow tooltipWindow;
+    juce::String currentGenre;
+    double lastFrameSeconds = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuvoRiserAudioProcessorEditor)
 };
