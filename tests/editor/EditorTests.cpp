@@ -456,6 +456,17 @@ TEST_F (EditorTest, TimerFeedsTheMeterWithTheOutputPeaks)
     EXPECT_GT (changed, 100);
     processor.releaseResources();
 }
+
+TEST (EditorOfTheProcessor, IsTheRealEditor)
+{
+    clearTemporaryHome();
+    ZuvoRiserAudioProcessor processor;
+    EXPECT_TRUE (processor.hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+    EXPECT_EQ (&editor->processor, &processor);
+}
 } // namespace
 
 //==============================================================================
