@@ -1,17 +1,27 @@
 // Renders the editor's painted pieces to PNG files, without a window, for looking at them:
 //   TovalixPictures <output folder>
+// and, with a display, the standalone application's window with the preset menu open:
+//   TovalixPictures --standalone <output folder>
 #include "editor/EnergyVisual.h"
 #include "editor/GenreTheme.h"
 #include "editor/IntensityKnob.h"
 #include "editor/OutputMeter.h"
 #include "editor/PluginEditor.h"
 #include "editor/ZuvoLookAndFeel.h"
+#include "helpers/WindowSupport.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+#include "presets/FactoryBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -50,6 +60,12 @@ public:
             image = opaque;
         }
 
+        return writeImage (image, name);
+    }
+
+    /** Writes an image as name.png in the folder. */
+    bool writeImage (const juce::Image& image, const juce::String& name)
+    {
         const auto file = folder.getChildFile (name + ".png");
         file.deleteFile();
 
@@ -189,6 +205,145 @@ void setParameter (juce::RangedAudioParameter& parameter, float value)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
+//==============================================================================
+// The whole editor, as its window shows it.
+
+/** Plays a block of a steady sine through the processor, so that the meter has peaks to show. */
+void playBlock (ZuvoRiserAudioProcessor& processor, float level)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, (ch == 0 ? level : 0.7f * level) * std::sin (0.06f * static_cast<float> (i)));
+
+    processor.processBlock (buffer, midi);
+}
+
+/** Runs the editor's timer in real time for the given number of ticks, with audio playing. */
+void runEditor (ZuvoRiserAudioProcessorEditor& editor, ZuvoRiserAudioProcessor& processor, int ticks)
+{
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        playBlock (processor, 0.5f);
+        juce::Thread::sleep (33);
+        editor.timerCallback();
+    }
+}
+
+void renderEditors (PictureWriter& writer)
+{
+    ZuvoRiserAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    setParameter (*processor.parameters.getParameter (ParameterIds::intensity), 0.7f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> owned (processor.createEditor());
+    auto& editor = dynamic_cast<ZuvoRiserAudioProcessorEditor&> (*owned);
+
+    // The "ADV" button sits at (500, 14, 80, 26) on the Canvas; only a visible editor finds it.
+    editor.setVisible (true);
+    auto* advanced = dynamic_cast<juce::Button*> (editor.getComponentAt (540, 27));
+
+    for (const auto& genre : getGenreNames())
+    {
+        processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, genre).getFirst());
+        runEditor (editor, processor, 45);
+        writer.write (editor, "editor-" + fileNameFor (genre));
+
+        if (advanced != nullptr)
+        {
+            advanced->setToggleState (true, juce::sendNotificationSync);
+            writer.write (editor, "editor-advanced-" + fileNameFor (genre));
+            advanced->setToggleState (false, juce::sendNotificationSync);
+        }
+    }
+
+    // The window at its smallest, its design size and its largest, and off the ratio.
+    processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, "Trance").getFirst());
+    runEditor (editor, processor, 30);
+
+    for (const auto size : { juce::Point<int> (450, 270), juce::Point<int> (600, 360), juce::Point<int> (1200, 720),
+                             juce::Point<int> (600, 420) })
+    {
+        editor.setSize (size.x, size.y);
+        writer.write (editor, "editor-size-" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
+
+    processor.releaseResources();
+}
+
+//==============================================================================
+// The standalone application's window under a display, with the preset menu open.
+
+int renderStandaloneWindow (const juce::File& folder)
+{
+    if (! tovalix::test::hasDisplay() || ! folder.createDirectory())
+    {
+        std::fprintf (stderr, "--standalone needs a display (DISPLAY) and a folder it can write\n");
+        return 1;
+    }
+
+    auto window = std::make_unique<juce::StandaloneFilterWindow> (
+        "Tovalix", juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        std::make_unique<juce::StandalonePluginHolder> (nullptr, false));
+    window->setTopLeftPosition (40, 40);
+    window->setVisible (true);
+
+    auto* editor = window->getAudioProcessor() != nullptr ? window->getAudioProcessor()->getActiveEditor() : nullptr;
+
+    if (! tovalix::test::runMessageLoopUntil ([&] { return window->isShowing(); }, 5000) || editor == nullptr)
+    {
+        std::fprintf (stderr, "the standalone window did not open\n");
+        return 1;
+    }
+
+    tovalix::test::runMessageLoopFor (500);
+
+    // A click on the middle of the preset selector, at (185, 276, 230, 36) on the Canvas.
+    if (auto* selector = editor->getComponentAt (300, 294))
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto centre = selector->getLocalBounds().getCentre().toFloat();
+        selector->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys::leftButtonModifier,
+                               0.0f, 0.0f, 0.0f, 0.0f, 0.0f, selector, selector, now, centre, now, 1, false });
+    }
+
+    tovalix::test::runMessageLoopFor (800);
+
+    // The screen as the X server holds it, cut to the window and its menu.
+    auto area = window->getScreenBounds();
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isVisible())
+            area = area.getUnion (c->getScreenBounds());
+
+    const auto screen = juce::File::createTempFile (".png");
+    juce::ChildProcess capture;
+    bool captured = capture.start (juce::StringArray { "import", "-window", "root", screen.getFullPathName() });
+
+    if (captured)
+    {
+        tovalix::test::runMessageLoopUntil ([&] { return ! capture.isRunning(); }, 20000);
+        captured = capture.getExitCode() == 0;
+    }
+
+    const auto image = captured ? juce::ImageFileFormat::loadFrom (screen) : juce::Image();
+    screen.deleteFile();
+    juce::PopupMenu::dismissAllActiveMenus();
+    tovalix::test::runMessageLoopFor (200);
+    window.reset();
+
+    if (! image.isValid())
+    {
+        std::fprintf (stderr, "could not capture the screen with ImageMagick's import\n");
+        return 1;
+    }
+
+    PictureWriter writer (folder);
+    return writer.writeImage (image.getClippedImage (area.expanded (8).getIntersection (image.getBounds())), "standalone-menu") ? 0 : 1;
+}
+
 int render (const juce::File& folder)
 {
     if (! folder.createDirectory())
@@ -296,13 +451,29 @@ int render (const juce::File& folder)
         }
     }
 
+    renderEditors (writer);
     return writer.ok ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "pictures");
-    return render (folder);
+    // The processor reads and writes the user preset folder: keep it away from the real one.
+    const auto home = juce::File::createTempFile ("-tovalix-pictures-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+
+    int result = 1;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const bool standalone = argc > 1 && juce::String (argv[1]) == "--standalone";
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > (standalone ? 2 : 1) ? argv[standalone ? 2 : 1]
+                                                                                                                : "pictures");
+        result = standalone ? renderStandaloneWindow (folder) : render (folder);
+    }
+
+    home.deleteRecursively();
+    return result;
 }

@@ -1,6 +1,6 @@
 #include "editor/AdvancedPanel.h"
 #include "processor/Parameters.h"
-#include "MessageLoop.h"
+#include "helpers/WindowSupport.h"
 #include "helpers/LayoutHost.h"
 
 #include "PaintAtSizes.h"

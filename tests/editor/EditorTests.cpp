@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/Parameters.h"
 #include "EditorTestProcessor.h"
-#include "MessageLoop.h"
+#include "helpers/WindowSupport.h"
 
 #include <gtest/gtest.h>
 

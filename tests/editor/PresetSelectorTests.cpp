@@ -2,7 +2,7 @@
 #include "presets/UserPresetFiles.h"
 #include "EditorTestProcessor.h"
 #include "MenuWalker.h"
-#include "MessageLoop.h"
+#include "helpers/WindowSupport.h"
 
 #include "PaintAtSizes.h"
 
@@ -157,7 +157,7 @@ TEST_F (PresetSelectorTest, FromAUserPresetTheArrowsGoToTheEndsOfItsGenre)
 TEST (PresetSelectorBank, ArrowsDoNothingForAGenreWithoutFactoryPresets)
 {
     clearTemporaryHome();
-    BankProcessor processor ({ makePreset ("Classic Lift", "Classic") });
+    BankProcessor processor ({ makePreset ("Classic Lift", "Classic"), makePreset ("Second Lift", "Classic") });
     PresetSelector selector (processor);
 
     UserPreset mine;

@@ -1,7 +1,7 @@
 // The standalone application's own window, built in this process as the application builds it.
 #include "editor/PluginEditor.h"
 #include "helpers/TestEnvironment.h"
-#include "MessageLoop.h"
+#include "helpers/WindowSupport.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
