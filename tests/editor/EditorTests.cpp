@@ -127,11 +127,24 @@ TEST_F (EditorTest, AdvButtonShowsAndHidesThePanel)
     auto& button = Access::advancedButton (*editor);
     auto& panel = Access::advancedPanel (*editor);
 
+    auto& canvas = Access::canvas (*editor);
+    editor->setVisible (true); // hit tests look at visible components only
+
     for (const bool shown : { true, false, true })
     {
         button.triggerClick();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.isVisible() == shown; }, 1000));
         EXPECT_EQ (button.getToggleState(), shown);
+
+        // Shown, the panel takes the clicks over the knob and the options; the header and the
+        // preset selector stay in reach.
+        const auto* overKnob = canvas.getComponentAt (300, 150);
+        const auto* overOptions = canvas.getComponentAt (470, 160);
+        EXPECT_EQ (overKnob == &panel || panel.isParentOf (overKnob), shown);
+        EXPECT_EQ (overOptions == &panel || panel.isParentOf (overOptions), shown);
+        EXPECT_EQ (canvas.getComponentAt (421, 27), &Access::genrePill (*editor));
+        EXPECT_EQ (canvas.getComponentAt (540, 27), &button);
+        EXPECT_EQ (canvas.getComponentAt (300, 294), &Access::presetSelector (*editor));
     }
 }
 
