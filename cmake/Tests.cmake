@@ -28,3 +28,9 @@ tovalix_add_test_suite(TovalixPresetTests presets)
 tovalix_add_test_suite(TovalixEngineTests engine)
 tovalix_add_test_suite(TovalixProcessorTests processor)
 tovalix_add_test_suite(TovalixEditorTests editor)
+
+# The processor tests start the built application under the test display.
+if(TOVALIX_BUILD_APP AND TARGET TovalixProcessorTests AND TARGET Tovalix_Standalone)
+    target_compile_definitions(TovalixProcessorTests PRIVATE
+        TOVALIX_STANDALONE_APP="$<TARGET_FILE:Tovalix_Standalone>")
+endif()

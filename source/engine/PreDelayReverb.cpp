@@ -17,9 +17,6 @@ void PreDelayReverb::prepare (double sampleRate, int newNumChannels)
     const double rate = sanitiseSampleRate (sampleRate);
     numChannels = juce::jlimit (1, 2, newNumChannels);
 
-    // Parameters first: setSampleRate then starts the reverberator's own smoothers at them
-    // instead of ramping from its defaults, whose dry level is not 0.
-    setParameters (0.6f, 0.4f);
     reverb.setSampleRate (rate);
 
     preDelaySamples = std::max (1, juce::roundToInt (rate * 20.0 / 1000.0));
@@ -32,6 +29,7 @@ void PreDelayReverb::prepare (double sampleRate, int newNumChannels)
     mask = length - 1;
 
     inputHighPass.compute (400.0f, 0.70710677f, rate);
+    setParameters (0.6f, 0.4f);
     reset();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/RiserEngine.h"
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,85 @@ float nextStutterEnvelope (float envelope, float target, float coefficient) noex
 
     return flushBelowFloor (next);
 }
+
+using Lane = std::array<float, RiserEngine::maxChunkSize>;
+
+/** Steps a smoother once per sample of the chunk; a settled one just fills its target in. */
+template <typename Smoother>
+void readSmoother (Smoother& smoother, Lane& lane, int n) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        std::fill (lane.begin(), lane.begin() + n, smoother.getTargetValue());
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+        lane[static_cast<size_t> (j)] = smoother.getNextValue();
+}
+
+/** The coefficients of one filter for each sample of a chunk. While they do not move, the
+    first slot serves every sample (step 0), which keeps the audio loops free of branches.
+*/
+struct SvfLanes
+{
+    size_t step = 0;
+    Lane k, a1, a2, a3; // no initialiser: written before they are read, and cleared for nothing
+
+    SvfCoefficients at (size_t j) const noexcept
+    {
+        const size_t i = j * step;
+        return { 0.0f, k[i], a1[i], a2[i], a3[i] };
+    }
+
+    void hold (const SvfCoefficients& c) noexcept
+    {
+        step = 0;
+        k[0] = c.k;
+        a1[0] = c.a1;
+        a2[0] = c.a2;
+        a3[0] = c.a3;
+    }
+
+    /** Fills slot j from a prewarped gain and a damping. */
+    void set (size_t j, float g, float damping) noexcept
+    {
+        k[j] = damping;
+        a1[j] = 1.0f / ((g + damping) * g + 1.0f);
+        a2[j] = a1[j] * g;
+        a3[j] = a2[j] * g;
+    }
+
+    SvfCoefficients last (size_t j, float g) const noexcept { return { g, k[j], a1[j], a2[j], a3[j] }; }
+};
+
+/** The shelves for each sample of a chunk: both filters and the five output mixes. */
+struct ShelfLanes
+{
+    SvfLanes low, high;
+    Lane lowM1, lowM2, highM0, highM1, highM2;
+
+    void hold (const ShelfEq& eq) noexcept
+    {
+        low.hold (eq.low);
+        high.hold (eq.high);
+        lowM1[0] = eq.lowM1;
+        lowM2[0] = eq.lowM2;
+        highM0[0] = eq.highM0;
+        highM1[0] = eq.highM1;
+        highM2[0] = eq.highM2;
+    }
+};
+
+/** The drive stage's pre-gain, makeup and mix for each sample of a chunk (step as above). */
+struct DriveLanes
+{
+    size_t step = 0;
+    bool active = false;
+    Lane preGain, makeup, mix;
+};
+
+constexpr float sqrtTwo = 1.4142135f;
 
 /** x - floor (x), kept below 1: for a tiny negative x the difference rounds up to exactly 1. */
 double wrapPhase (double x) noexcept
@@ -181,13 +262,10 @@ bool RiserEngine::isIdle() const noexcept
 
 float RiserEngine::softClip (float x) noexcept
 {
+    // Branch-free, so that a chunk's worth vectorises; a NaN comes out as 0.
     const float magnitude = std::abs (x);
-
-    if (magnitude <= softClipKnee)
-        return flushBelowFloor (x);
-
-    const float bent = softClipKnee + softClipRange * std::tanh ((magnitude - softClipKnee) / softClipRange);
-    return std::copysign (bent, x);
+    const float bent = softClipKnee + softClipRange * fastmath::tanh ((magnitude - softClipKnee) / softClipRange);
+    return flushBelowFloor (fastmath::select (magnitude <= softClipKnee, x, std::copysign (bent, x)));
 }
 
 //==============================================================================
@@ -347,158 +425,16 @@ void RiserEngine::processChunk (float* left, float* right, int numSamples) noexc
     updateTargets (I, m);
     noiseFilter.setSweep (I);
 
-    const bool stereo = right != nullptr;
     float dryLeft[maxChunkSize];
     float dryRight[maxChunkSize];
     std::copy (left, left + n, dryLeft);
 
-    if (stereo)
+    if (right != nullptr)
         std::copy (right, right + n, dryRight);
 
-    // Pass 1: filters, drive, noise, stutter and delay, sample by sample.
-    for (int j = 0; j < n; ++j)
-    {
-        const float cutoff = cutoffSmoother.getNextValue();
-        const float q = resonanceSmoother.getNextValue();
-
-        if (! juce::exactlyEqual (cutoff, cachedCutoff) || ! juce::exactlyEqual (q, cachedResonance))
-        {
-            highPass.setCutoff (cutoff, q);
-            cachedCutoff = cutoff;
-            cachedResonance = q;
-        }
-
-        const float lowDb = lowShelfSmoother.getNextValue();
-        const float highDb = highShelfSmoother.getNextValue();
-
-        if (! juce::exactlyEqual (lowDb, cachedLowShelfDb) || ! juce::exactlyEqual (highDb, cachedHighShelfDb))
-        {
-            shelves.setGains (lowDb, highDb);
-            cachedLowShelfDb = lowDb;
-            cachedHighShelfDb = highDb;
-        }
-
-        const float drive = driveSmoother.getNextValue();
-
-        if (! juce::exactlyEqual (drive, cachedDrive))
-        {
-            const float d = std::clamp (drive, 0.0f, 1.5f);
-            drivePreGain = std::pow (10.0f, driveRangeDb * d / 20.0f);
-            driveMix = std::clamp (1.5f * d, 0.0f, 1.0f);
-            driveMakeup = 0.5f / std::tanh (0.5f * drivePreGain);
-            cachedDrive = drive;
-        }
-
-        const float slope = slopeSmoother.getNextValue();
-        const float noiseGain = noiseLevelSmoother.getNextValue() * transportGate.getNextValue();
-
-        const float depth = stutterDepthSmoother.getNextValue();
-        float stutterTarget = 1.0f;
-
-        if (depth > 0.0f)
-        {
-            const double period = stutterDivisions[static_cast<size_t> (std::clamp (stutterRateIndex, 0, 3))];
-
-            if (wrapPhase (beatPosition / period) >= stutterGatePoint)
-                stutterTarget = std::clamp (1.0f - depth, 0.0f, 1.0f);
-        }
-
-        stutterEnvelope = nextStutterEnvelope (stutterEnvelope, stutterTarget, stutterCoefficient);
-
-        const float mix = delayMixSmoother.getNextValue();
-        const float feedback = delayFeedbackSmoother.getNextValue();
-        const float pingPong = pingPongSmoother.getNextValue();
-
-        beatPosition += beatsPerSample;
-
-        const auto channelChain = [&] (float x, int channel)
-        {
-            const auto ch = static_cast<size_t> (channel);
-            const float h1 = highPassStates[ch].process (x, highPass.stage1).hp;
-            const float h2 = highPassStates[ch + 2].process (h1, highPass.stage2).hp;
-            float y = h1 + (h2 - h1) * slope;
-
-            const auto lowShelf = shelfStates[ch].process (y, shelves.low);
-            y = y + shelves.lowM1 * lowShelf.bp + shelves.lowM2 * lowShelf.lp;
-            const auto highShelf = shelfStates[ch + 2].process (y, shelves.high);
-            y = shelves.highM0 * y + shelves.highM1 * highShelf.bp + shelves.highM2 * highShelf.lp;
-
-            if (driveMix > 0.0f)
-                y = y + (std::tanh (y * drivePreGain) * driveMakeup - y) * driveMix;
-
-            const float white = noiseSample (noiseSeeds[ch]);
-            const float band = noiseFilterStates[ch].process (white, noiseFilter.coefficients).bp;
-            const float noise = noiseGain > 0.0f ? noiseFilter.coefficients.k * band * noiseGain : 0.0f;
-
-            return (y + noise) * stutterEnvelope;
-        };
-
-        float L = channelChain (left[j], 0);
-        float R = stereo ? channelChain (right[j], 1) : 0.0f;
-
-        delay.processSample (L, R, mix, feedback, pingPong, 1.0f - dryReduction * mix);
-        left[j] = L;
-
-        if (stereo)
-            right[j] = R;
-    }
-
-    // Pass 2: the reverb, block-wise.
-    float sendGains[maxChunkSize];
-    float dryGains[maxChunkSize];
-
-    for (int j = 0; j < n; ++j)
-    {
-        const float send = reverbMixSmoother.getNextValue();
-        sendGains[j] = send;
-        dryGains[j] = 1.0f - dryReduction * send;
-    }
-
-    const float damping = reverbDampingSmoother.skip (n);
-    const float size = reverbSizeSmoother.skip (n);
-    reverb.setParameters (size, damping);
-    reverb.process (left, right, n, sendGains, dryGains);
-
-    // Pass 3: pitch, width, output gain, soft clip and the crossfade against the dry input.
-    for (int j = 0; j < n; ++j)
-    {
-        float L = left[j];
-        float R = stereo ? right[j] : 0.0f;
-
-        pitchShifter.processSample (L, R, pitchSmoother.getNextValue());
-
-        const float w = widthSmoother.getNextValue();
-
-        if (stereo)
-        {
-            const float mid = 0.5f * (L + R);
-            const float side = 0.5f * (L - R);
-            const float low = widthLowCutState.process (side, widthLowCut).lp;
-            const float t = std::clamp (widthFadeFactor * (w - 1.0f), 0.0f, 1.0f);
-            const float widened = (1.0f - t) * low + (side - low) * w;
-            L = mid + widened;
-            R = mid - widened;
-        }
-
-        const float g = outputGainSmoother.getNextValue();
-        L = softClip (g * L);
-        R = softClip (g * R);
-
-        const float a = activityGate.getNextValue();
-
-        if (a < 1.0f)
-        {
-            L = dryLeft[j] + (L - dryLeft[j]) * a;
-
-            if (stereo)
-                R = dryRight[j] + (R - dryRight[j]) * a;
-        }
-
-        left[j] = L;
-
-        if (stereo)
-            right[j] = R;
-    }
+    runChain (left, right, n, beatsPerSample);
+    runReverb (left, right, n);
+    runOutputStage (left, right, n, dryLeft, dryRight);
 
     // Tails: count the samples during which delay and reverb stay silent.
     const float peak = std::max (reverb.peak, delay.peak);
@@ -507,6 +443,291 @@ void RiserEngine::processChunk (float* left, float* right, int numSamples) noexc
 
     if (tailsHolding && tailsRing)
         silentSamples = peak < tailSilenceThreshold ? silentSamples + n : 0;
+}
+
+//==============================================================================
+/** Everything pass 1 needs per sample of a chunk, read and computed ahead of the audio. */
+struct RiserEngine::ChunkControls
+{
+    Lane slope, noiseGain, stutter, mix, feedback, pingPong;
+    SvfLanes stage1, stage2;
+    ShelfLanes shelves;
+    DriveLanes drive;
+};
+
+void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerSample) noexcept
+{
+    Lane cutoff, q, lowDb, highDb, drive, transport, depth;
+    readSmoother (cutoffSmoother, cutoff, n);
+    readSmoother (resonanceSmoother, q, n);
+    readSmoother (lowShelfSmoother, lowDb, n);
+    readSmoother (highShelfSmoother, highDb, n);
+    readSmoother (driveSmoother, drive, n);
+    readSmoother (slopeSmoother, controls.slope, n);
+    readSmoother (noiseLevelSmoother, controls.noiseGain, n);
+    readSmoother (transportGate, transport, n);
+    readSmoother (stutterDepthSmoother, depth, n);
+    readSmoother (delayMixSmoother, controls.mix, n);
+    readSmoother (delayFeedbackSmoother, controls.feedback, n);
+    readSmoother (pingPongSmoother, controls.pingPong, n);
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        controls.noiseGain[j] *= transport[j];
+
+    updateHighPass (cutoff, q, n, controls);
+    updateShelves (lowDb, highDb, n, controls);
+    updateDrive (drive, n, controls);
+
+    // The stutter gate: the first 55 % of each period open, the rest ducked by the depth.
+    const double period = stutterDivisions[static_cast<size_t> (std::clamp (stutterRateIndex, 0, 3))];
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    {
+        float target = 1.0f;
+
+        if (depth[j] > 0.0f && wrapPhase (beatPosition / period) >= stutterGatePoint)
+            target = std::clamp (1.0f - depth[j], 0.0f, 1.0f);
+
+        stutterEnvelope = nextStutterEnvelope (stutterEnvelope, target, stutterCoefficient);
+        controls.stutter[j] = stutterEnvelope;
+        beatPosition += beatsPerSample;
+    }
+}
+
+// A ramp is monotonic: when its first and last values match a key, so does every value between.
+// Otherwise each sample gets its own coefficients, computed in loops that vectorise.
+void RiserEngine::updateHighPass (const Lane& cutoff, const Lane& q, int n, ChunkControls& controls) noexcept
+{
+    const auto last = static_cast<size_t> (n - 1);
+
+    if (juce::exactlyEqual (cutoff[0], cachedCutoff) && juce::exactlyEqual (cutoff[last], cachedCutoff)
+        && juce::exactlyEqual (q[0], cachedResonance) && juce::exactlyEqual (q[last], cachedResonance))
+    {
+        controls.stage1.hold (highPass.stage1);
+        controls.stage2.hold (highPass.stage2);
+        return;
+    }
+
+    const auto rate = static_cast<float> (sampleRate);
+    const auto highest = static_cast<float> (0.49 * sampleRate);
+    const auto piOverRate = static_cast<float> (juce::MathConstants<double>::pi / sampleRate);
+    Lane gains;
+
+    for (size_t j = 0; j <= last; ++j)
+    {
+        const float f = fastmath::select (cutoff[j] > highest, highest, fastmath::select (cutoff[j] >= 5.0f, cutoff[j], 5.0f));
+        const float g = fastmath::tanOfFrequency (f, piOverRate, 0.5f * rate);
+        gains[j] = g;
+        controls.stage1.set (j, g, 1.0f / fastmath::select (q[j] > 0.05f, q[j], 0.05f));
+        controls.stage2.set (j, g, sqrtTwo);
+    }
+
+    controls.stage1.step = controls.stage2.step = 1;
+    highPass.stage1 = controls.stage1.last (last, gains[last]);
+    highPass.stage2 = controls.stage2.last (last, gains[last]);
+    cachedCutoff = cutoff[last];
+    cachedResonance = q[last];
+}
+
+void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, ChunkControls& controls) noexcept
+{
+    auto& lanes = controls.shelves;
+    const auto last = static_cast<size_t> (n - 1);
+
+    if (juce::exactlyEqual (lowDb[0], cachedLowShelfDb) && juce::exactlyEqual (lowDb[last], cachedLowShelfDb)
+        && juce::exactlyEqual (highDb[0], cachedHighShelfDb) && juce::exactlyEqual (highDb[last], cachedHighShelfDb))
+    {
+        lanes.hold (shelves);
+        return;
+    }
+
+    // 10^(dB / 40) and its square root, as powers of e.
+    constexpr float lnPerDb = 2.30258509f / 40.0f;
+    const float lowG0 = shelves.lowG0;
+    const float highG0 = shelves.highG0;
+    Lane lowGains, highGains;
+
+    for (size_t j = 0; j <= last; ++j)
+    {
+        const float a = fastmath::exp (lowDb[j] * lnPerDb);
+        lowGains[j] = lowG0 / fastmath::exp (lowDb[j] * (0.5f * lnPerDb));
+        lanes.low.set (j, lowGains[j], sqrtTwo);
+        lanes.lowM1[j] = (a - 1.0f) * sqrtTwo;
+        lanes.lowM2[j] = a * a - 1.0f;
+    }
+
+    for (size_t j = 0; j <= last; ++j)
+    {
+        const float b = fastmath::exp (highDb[j] * lnPerDb);
+        highGains[j] = highG0 * fastmath::exp (highDb[j] * (0.5f * lnPerDb));
+        lanes.high.set (j, highGains[j], sqrtTwo);
+        lanes.highM0[j] = b * b;
+        lanes.highM1[j] = (1.0f - b) * sqrtTwo * b;
+        lanes.highM2[j] = 1.0f - b * b;
+    }
+
+    lanes.low.step = lanes.high.step = 1;
+    shelves.low = lanes.low.last (last, lowGains[last]);
+    shelves.high = lanes.high.last (last, highGains[last]);
+    shelves.lowM1 = lanes.lowM1[last];
+    shelves.lowM2 = lanes.lowM2[last];
+    shelves.highM0 = lanes.highM0[last];
+    shelves.highM1 = lanes.highM1[last];
+    shelves.highM2 = lanes.highM2[last];
+    cachedLowShelfDb = lowDb[last];
+    cachedHighShelfDb = highDb[last];
+}
+
+void RiserEngine::updateDrive (const Lane& drive, int n, ChunkControls& controls) noexcept
+{
+    auto& lanes = controls.drive;
+    const auto last = static_cast<size_t> (n - 1);
+
+    if (juce::exactlyEqual (drive[0], cachedDrive) && juce::exactlyEqual (drive[last], cachedDrive))
+    {
+        lanes.step = 0;
+        lanes.preGain[0] = drivePreGain;
+        lanes.makeup[0] = driveMakeup;
+        lanes.mix[0] = driveMix;
+        lanes.active = driveMix > 0.0f;
+        return;
+    }
+
+    constexpr float lnGainPerUnit = driveRangeDb / 20.0f * 2.30258509f; // 10^(18 d / 20) = e^(d x this)
+
+    for (size_t j = 0; j <= last; ++j)
+    {
+        const float d = fastmath::limit (drive[j], 0.0f, 1.5f);
+        lanes.preGain[j] = fastmath::exp (d * lnGainPerUnit);
+        lanes.mix[j] = fastmath::limit (1.5f * d, 0.0f, 1.0f);
+        lanes.makeup[j] = 0.5f / fastmath::tanh (0.5f * lanes.preGain[j]);
+    }
+
+    drivePreGain = lanes.preGain[last];
+    driveMakeup = lanes.makeup[last];
+    driveMix = lanes.mix[last];
+    cachedDrive = drive[last];
+    lanes.step = 1;
+    lanes.active = true;
+}
+
+void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSample) noexcept
+{
+    ChunkControls controls;
+    readControls (controls, n, beatsPerSample);
+
+    const auto& shelfLanes = controls.shelves;
+    const size_t shelfStep = shelfLanes.low.step;
+    const float noiseDamping = noiseFilter.coefficients.k;
+
+    for (size_t c = 0; c < (right != nullptr ? 2u : 1u); ++c)
+    {
+        float* const x = c == 0 ? left : right;
+
+        // High-pass blended between 12 and 24 dB per octave, then the two shelves.
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            const float h1 = highPassStates[c].process (x[j], controls.stage1.at (j)).hp;
+            const float h2 = highPassStates[c + 2].process (h1, controls.stage2.at (j)).hp;
+            const float y = h1 + (h2 - h1) * controls.slope[j];
+
+            const auto lows = shelfStates[c].process (y, shelfLanes.low.at (j));
+            const size_t i = j * shelfStep;
+            const float y1 = y + shelfLanes.lowM1[i] * lows.bp + shelfLanes.lowM2[i] * lows.lp;
+            const auto highs = shelfStates[c + 2].process (y1, shelfLanes.high.at (j));
+            x[j] = shelfLanes.highM0[i] * y1 + shelfLanes.highM1[i] * highs.bp + shelfLanes.highM2[i] * highs.lp;
+        }
+
+        if (controls.drive.active)
+        {
+            const auto& drive = controls.drive;
+
+            for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            {
+                const size_t i = j * drive.step;
+                x[j] = x[j] + (fastmath::tanh (x[j] * drive.preGain[i]) * drive.makeup[i] - x[j]) * drive.mix[i];
+            }
+        }
+
+        // Band-passed noise; the generator and its filter run whatever the level.
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            const float band = noiseFilterStates[c].process (noiseSample (noiseSeeds[c]), noiseFilter.coefficients).bp;
+            const float noise = controls.noiseGain[j] > 0.0f ? noiseDamping * band * controls.noiseGain[j] : 0.0f;
+            x[j] = (x[j] + noise) * controls.stutter[j];
+        }
+    }
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    {
+        float r = right != nullptr ? right[j] : 0.0f;
+        delay.processSample (left[j], r, controls.mix[j], controls.feedback[j], controls.pingPong[j],
+                             1.0f - dryReduction * controls.mix[j]);
+
+        if (right != nullptr)
+            right[j] = r;
+    }
+}
+
+void RiserEngine::runReverb (float* left, float* right, int n) noexcept
+{
+    Lane sendGains, dryGains;
+    readSmoother (reverbMixSmoother, sendGains, n);
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        dryGains[j] = 1.0f - dryReduction * sendGains[j];
+
+    const float damping = reverbDampingSmoother.skip (n);
+    const float size = reverbSizeSmoother.skip (n);
+    reverb.setParameters (size, damping);
+    reverb.process (left, right, n, sendGains.data(), dryGains.data());
+}
+
+void RiserEngine::runOutputStage (float* left, float* right, int n, const float* dryLeft, const float* dryRight) noexcept
+{
+    Lane pitch, width, gain, gate;
+    readSmoother (pitchSmoother, pitch, n);
+    readSmoother (widthSmoother, width, n);
+    readSmoother (outputGainSmoother, gain, n);
+    readSmoother (activityGate, gate, n);
+
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    {
+        if (right == nullptr)
+        {
+            float silence = 0.0f;
+            pitchShifter.processSample (left[j], silence, pitch[j]);
+            continue;
+        }
+
+        float L = left[j];
+        float R = right[j];
+        pitchShifter.processSample (L, R, pitch[j]);
+
+        // The side above 150 Hz scales with the width; its low band fades out from 1 to 1.25.
+        const float mid = 0.5f * (L + R);
+        const float side = 0.5f * (L - R);
+        const float low = widthLowCutState.process (side, widthLowCut).lp;
+        const float t = std::clamp (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
+        const float widened = (1.0f - t) * low + (side - low) * width[j];
+        left[j] = mid + widened;
+        right[j] = mid - widened;
+    }
+
+    // Output gain and soft clip, then the crossfade against the untouched input while the gate moves.
+    const auto finish = [n, &gain, &gate] (float* x, const float* dry)
+    {
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            const float y = softClip (gain[j] * x[j]);
+            x[j] = fastmath::select (gate[j] < 1.0f, dry[j] + (y - dry[j]) * gate[j], y);
+        }
+    };
+
+    finish (left, dryLeft);
+
+    if (right != nullptr)
+        finish (right, dryRight);
 }
 
 void RiserEngine::resetState() noexcept

@@ -181,5 +181,16 @@ private:
     void processChunk (float* left, float* right, int numSamples) noexcept;
     void resetState() noexcept;
 
+    // The active chunk in passes: controls and filters to the delay, the reverb, then the output.
+    struct ChunkControls;
+    using Lane = std::array<float, maxChunkSize>;
+    void runChain (float* left, float* right, int n, double beatsPerSample) noexcept;
+    void readControls (ChunkControls& controls, int n, double beatsPerSample) noexcept;
+    void updateHighPass (const Lane& cutoff, const Lane& q, int n, ChunkControls& controls) noexcept;
+    void updateShelves (const Lane& lowDb, const Lane& highDb, int n, ChunkControls& controls) noexcept;
+    void updateDrive (const Lane& drive, int n, ChunkControls& controls) noexcept;
+    void runReverb (float* left, float* right, int n) noexcept;
+    void runOutputStage (float* left, float* right, int n, const float* dryLeft, const float* dryRight) noexcept;
+
     friend struct RiserEngineProbe; // read access for the engine's tests
 };

@@ -10,10 +10,10 @@ constexpr const char* presetExtension = ".tovalix";
 constexpr float defaultAmount = 1.0f;
 constexpr float maxAmount = 1.5f;
 
-/** Whether the objects and arrays of a JSON text nest no deeper than maxDepth, counted the way
-    juce::JSON's parser reads the text up to the point where it would give up: brackets inside
-    strings do not count, and a character after '-' (and white space) is taken as a digit,
-    whatever it is, so it never starts a string.
+/** Whether the objects and arrays of a well-formed JSON text nest no deeper than maxDepth,
+    counted the way juce::JSON's parser reads the text up to the point where it would give up:
+    brackets inside strings do not count, and a character after '-' (and white space) is taken
+    as a digit, whatever it is, so it never starts a string.
 */
 bool isNestingWithin (const juce::String& text, int maxDepth) noexcept
 {
@@ -39,7 +39,7 @@ bool isNestingWithin (const juce::String& text, int maxDepth) noexcept
             p = p.findEndOfWhitespace();
 
             if (! p.isEmpty())
-                ++p;
+                p.getAndAdvance();
         }
         else if (c == '{' || c == '[')
         {
@@ -151,11 +151,30 @@ juce::File getFolderUnder (const juce::File& base, std::initializer_list<const c
 //==============================================================================
 bool parseLimitedJson (const juce::String& text, juce::var& result)
 {
-    if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > maxPresetTextBytes
-        || ! isNestingWithin (text, maxPresetTextNesting))
+    if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > maxPresetTextBytes)
         return false;
 
-    return juce::JSON::parse (text, result).wasOk();
+    const auto wellFormed = toWellFormedUtf8 (text);
+    return isNestingWithin (wellFormed, maxPresetTextNesting) && juce::JSON::parse (wellFormed, result).wasOk();
+}
+
+juce::String toWellFormedUtf8 (const juce::String& text)
+{
+    juce::MemoryOutputStream out (text.getNumBytesAsUTF8() + 1);
+
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance(); // checks each continuation byte, so never passes the end
+
+        if (c == 0)
+        {
+            // Not toUTF8(): that asserts on code points UTF-8 does not allow, such as surrogates.
+            const auto* bytes = static_cast<const char*> (out.getData());
+            return { juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + out.getDataSize()) };
+        }
+
+        out.appendUTF8Char (c);
+    }
 }
 
 juce::String makePresetFileName (const juce::String& presetName)

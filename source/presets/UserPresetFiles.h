@@ -15,9 +15,16 @@ inline constexpr juce::int64 maxPresetTextBytes = 1 << 20;
 inline constexpr int maxPresetTextNesting = 32;
 
 /** Parses JSON text that comes from outside (a file, the plug-in state): refuses a text over
-    maxPresetTextBytes or nested deeper than maxPresetTextNesting, then uses juce::JSON::parse.
+    maxPresetTextBytes or nested deeper than maxPresetTextNesting, then hands it to
+    juce::JSON::parse as well-formed UTF-8.
 */
 bool parseLimitedJson (const juce::String& text, juce::var& result);
+
+/** The text with each character written again as well-formed UTF-8, each character as JUCE's
+    decoder reads it. A text made from a file's bytes may hold malformed sequences, and JUCE's
+    white-space skipping steps over those past the end of the text.
+*/
+juce::String toWellFormedUtf8 (const juce::String& text);
 
 //==============================================================================
 /** The file name stem of a preset name: trimmed, made legal for a file name, "Untitled" when

@@ -133,7 +133,8 @@ bool nestsDeeperThan (const char* text, size_t length, int limit) noexcept
 
 /** The XML element of a state blob in JUCE's binary wrapper (a magic number, the text's length,
     the text), or null. A blob shorter than the length it declares was cut off and is refused:
-    JUCE's reader would otherwise read what is left of it, which may still parse.
+    JUCE's reader would otherwise read what is left of it, which may still parse. The text is
+    made well-formed UTF-8 first, as JUCE's XML reader can step past the end of a malformed one.
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
@@ -148,23 +149,46 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (declaredLength == 0 || declaredLength > available)
         return {};
 
-    if (nestsDeeperThan (static_cast<const char*> (data) + 8, declaredLength, maxStateNesting))
+    const auto* start = static_cast<const char*> (data) + 8;
+    const auto text = toWellFormedUtf8 (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + declaredLength)));
+
+    if (nestsDeeperThan (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxStateNesting))
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    return juce::parseXML (text);
 }
 
-/** A parameter's value in a restored tree that is not a finite number is dropped, so that the
-    parameter takes its default instead of NaN or infinity.
+/** The state to hand to the value-tree state, rebuilt from a restored tree with only what the
+    processor reads: its two properties and one PARAM per parameter entry, holding the entry's
+    id and value. The processor then saves exactly what it restored, even from a tree with
+    repeated attributes (JUCE reads the first, but would write the last) or foreign content. A
+    value that is not a finite number is left out, so that its parameter takes its default.
 */
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
+juce::ValueTree rebuildRestoredState (const juce::ValueTree& restored)
 {
-    static const juce::Identifier parameterType { "PARAM" }, valueId { "value" };
+    static const juce::Identifier parameterType { "PARAM" }, idId { "id" }, valueId { "value" };
 
-    for (auto child : tree)
-        if (child.hasType (parameterType) && child.hasProperty (valueId)
-            && ! std::isfinite (static_cast<double> (child.getProperty (valueId))))
-            child.removeProperty (valueId, nullptr);
+    juce::ValueTree state (stateTypeId);
+
+    for (const auto& property : { presetNameId, userPresetId })
+        if (restored.hasProperty (property))
+            state.setProperty (property, restored.getProperty (property), nullptr);
+
+    for (const auto& child : restored)
+    {
+        if (! child.hasType (parameterType) || ! child.hasProperty (idId))
+            continue;
+
+        juce::ValueTree parameter (parameterType);
+        parameter.setProperty (idId, child.getProperty (idId), nullptr);
+
+        if (const auto& value = child.getProperty (valueId); ! value.isVoid() && std::isfinite (static_cast<double> (value)))
+            parameter.setProperty (valueId, value, nullptr);
+
+        state.appendChild (parameter, nullptr);
+    }
+
+    return state;
 }
 } // namespace
 
@@ -547,22 +571,15 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeId.toString()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    const auto readTree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid())
+    if (! readTree.isValid())
         return;
 
-    if (! tree.hasType (stateTypeId))
-    {
-        juce::ValueTree renamed (stateTypeId);
-        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
-        tree = renamed;
-    }
-
+    const auto tree = rebuildRestoredState (readTree);
     const auto presetName = tree.getProperty (presetNameId).toString();
     const auto userPresetText = tree.getProperty (userPresetId).toString();
 
-    dropNonFiniteParameterValues (tree);
     parameters.replaceState (tree);
 
     if (presetName.isNotEmpty())

@@ -114,7 +114,9 @@ inline PresetParams neutralPreset()
     return p;
 }
 
-/** "Warehouse Siren": every effect the factory bank has in one preset. */
+/** Factory preset 11, "Warehouse Siren": the Classic Lift curves with eight of its own, every
+    kind of effect the bank has in one preset.
+*/
 inline PresetParams warehouseSiren()
 {
     PresetParams p = PresetParams::makeDefault();

@@ -37,6 +37,33 @@ TEST (MacroCurve, DefaultCurvesGiveHandComputedValues)
             << getMacroTargetKey (static_cast<int> (c.target)) << " at " << c.intensity;
 }
 
+TEST (MacroCurve, ShapesGiveHandComputedValues)
+{
+    struct Case
+    {
+        MacroCurve curve;
+        float intensity;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { { 0.0f, 1.0f, CurveShape::exponential, 0.0f, 1.0f, 2.0f }, 0.5f, 1.0f / 3.0f },          // (2 - 1) / (4 - 1)
+        { { 0.0f, 1.0f, CurveShape::logarithmic, 0.0f, 1.0f, 2.0f }, 0.5f, 2.0f / 3.0f },          // mirror of the above
+        { { 0.0f, 1.0f, CurveShape::exponential, 0.0f, 1.0f, 1.0f }, 0.25f, 0.18920712f },         // 2^0.25 - 1
+        { { 0.0f, 0.8f, CurveShape::exponential, 0.05f, 1.0f, 2.5f }, 0.525f, 0.8f * 0.29599686f }, // (2^1.25 - 1) / (2^2.5 - 1)
+        { { 0.0f, 1.0f, CurveShape::sCurve, 0.0f, 1.0f, 0.0f }, 0.25f, 0.15625f },                 // (3 - 0.5) / 16
+        { { 0.0f, 10.0f, static_cast<CurveShape> (9), 0.0f, 1.0f, 0.0f }, 0.3f, 3.0f },            // unknown shape: linear
+        { { 10.0f, 0.0f, CurveShape::linear, 0.0f, 1.0f, 0.0f }, 0.25f, 7.5f },                    // falling
+        { { 3.0f, 3.0f, CurveShape::exponential, 0.0f, 1.0f, 0.0f }, 0.6f, 3.0f },                 // flat geometric
+        { { 20.0f, 1500.0f, CurveShape::exponential, 0.0f, 0.9f, 0.0f }, 0.45f, 173.20508f },      // 20 x sqrt (75)
+        { { -2.0f, 6.0f, CurveShape::exponential, 0.0f, 1.0f, 0.0f }, 0.5f, -2.0f + 8.0f * 0.2f }, // negative min: k = 4
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.curve.map (c.intensity), c.expected, 2.0e-6f * std::max (1.0f, std::abs (c.expected)))
+            << "shape " << static_cast<int> (c.curve.shape) << " curve " << c.curve.curve << " at " << c.intensity;
+}
+
 TEST (MacroCurve, ExponentialWithoutPositiveEndsIsNotGeometric)
 {
     const MacroCurve curve { 0.0f, 1.0f, CurveShape::exponential, 0.0f, 1.0f, 0.0f };

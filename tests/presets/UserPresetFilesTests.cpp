@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <iterator>
 #include <sys/resource.h>
 
@@ -279,6 +280,33 @@ TEST (UserPresetText, RefusesOversizedAndDeeplyNestedText)
             EXPECT_TRUE (read.name.startsWith ("Big") || read.name.startsWith ("[{") || read.name.startsWith ("\"")) << c.what;
         }
     }
+}
+
+// A file's bytes become a text as they are when they pass JUCE's loose UTF-8 check, which
+// takes "\xf2-\xed\x1a" for one character although the decoder reads a '-' in its middle.
+// JUCE's white-space skipping then reads "\xed\x1a" as a carriage return and steps over three
+// bytes: past the end of the text, both in the nesting guard and in juce::JSON's parser.
+TEST (UserPresetText, MalformedUtf8AtTheEndIsReadSafely)
+{
+    for (const char* tail : { "\xf2-\xed\x1a", "\xe6-\xe7 " })
+    {
+        for (int padding = 0; padding < 8; ++padding)
+        {
+            const auto bytes = "{\"x\"" + std::string (static_cast<size_t> (padding), ' ') + tail;
+            const auto text = juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+            ASSERT_EQ (text.getNumBytesAsUTF8(), bytes.size()) << "the bytes were converted";
+
+            UserPreset read;
+            EXPECT_FALSE (userPresetFromJson (text, read));
+        }
+    }
+
+    // Each character as the decoder reads it, written again as well-formed UTF-8.
+    const char malformed[] = "a\xf2-\xed\x1a";
+    const auto text = juce::String::createStringFromData (malformed, static_cast<int> (sizeof (malformed) - 1));
+    EXPECT_EQ (toWellFormedUtf8 (text), juce::String::fromUTF8 ("a\x02-\r\x1a"));
+    EXPECT_EQ (toWellFormedUtf8 (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x86\x91 \xf0\x9f\x8e\xb9")),
+               juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x86\x91 \xf0\x9f\x8e\xb9"));
 }
 
 TEST_F (UserPresetFiles, LoadRefusesWhatIsNoReadableFile)

@@ -289,12 +289,31 @@ TEST (ProcessorAudio, FactoryHandOverFollowsTheParameterAndTheRequest)
     EXPECT_FALSE (processor.isUserPresetActive());
     EXPECT_EQ (processor.getActivePresetName(), processor.factoryPresets[9].name);
 
+    // A new factory preset chosen: the next block hands it over as the index moved, and the block
+    // after it once more for the raised request, which starts the engine's morph again.
+    setParameter (processor, "intensity", 0.8f);
+
+    for (int b = 0; b < 10; ++b)
+        session.run (buffer);
+
+    processor.selectFactoryPreset (14);
+    session.run (buffer);
+    const float firstMorph = RiserEngineProbe::morph (ZuvoRiserAudioProcessorProbe::engine (processor));
+    session.run (buffer);
+    const float secondMorph = RiserEngineProbe::morph (ZuvoRiserAudioProcessorProbe::engine (processor));
+    EXPECT_GT (firstMorph, 0.0f);
+    EXPECT_LT (firstMorph, 0.5f);
+    EXPECT_FLOAT_EQ (secondMorph, firstMorph);
+    session.run (buffer);
+    EXPECT_GT (RiserEngineProbe::morph (ZuvoRiserAudioProcessorProbe::engine (processor)), secondMorph);
+    EXPECT_TRUE (sameBlock (engineBlock (processor), processor.factoryPresets[14].params));
+
     // Back to the user preset, then the same factory preset chosen again.
     processor.loadUserPreset (user);
     session.run (buffer);
-    processor.selectFactoryPreset (9);
+    processor.selectFactoryPreset (14);
     EXPECT_EQ (session.run (buffer), 0u);
-    EXPECT_TRUE (sameBlock (engineBlock (processor), processor.factoryPresets[9].params));
+    EXPECT_TRUE (sameBlock (engineBlock (processor), processor.factoryPresets[14].params));
     EXPECT_FALSE (processor.isUserPresetActive());
 }
 

@@ -42,6 +42,18 @@ juce::MemoryBlock wrap (const juce::String& xmlText)
     return block;
 }
 
+/** A blob in the framework's binary wrapper around any bytes, even ones that are not text. */
+juce::MemoryBlock wrapBytes (const std::string& bytes)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (bytes.size()));
+    block.append (&length, 4);
+    block.append (bytes.data(), bytes.size());
+    block.append ("", 1);
+    return block;
+}
+
 /** Every raw parameter value, in host order. */
 std::vector<float> rawValues (ZuvoRiserAudioProcessor& processor)
 {
@@ -271,6 +283,8 @@ TEST (ProcessorState, HostileValuesAreReadSafely)
           0.25f, 11.0f, 1.0f, 1.0f, false },
         { "unknown, duplicate and nameless parameters", R"(<ZuvoRiserState><PARAM id="volume" value="9"/><PARAM value="1"/>
             <PARAM id="intensity" value="0.1"/><PARAM id="intensity" value="0.3"/><Other/></ZuvoRiserState>)", 0.3f, 0.0f, 1.0f, 1.0f, false },
+        { "a value given twice", R"(<ZuvoRiserState><PARAM id="amt_filter" value="0.2" value="0.9"/><PARAM id="intensity" id="preset" value="0.4"/></ZuvoRiserState>)",
+          0.4f, 0.0f, 1.0f, 0.2f, false },
         { "a user preset that is not JSON", R"(<ZuvoRiserState userPreset="{not json"><PARAM id="intensity" value="0.5"/></ZuvoRiserState>)",
           0.5f, 0.0f, 1.0f, 1.0f, false },
         { "a user preset of an empty object", R"(<ZuvoRiserState userPreset="{}"/>)", 0.0f, 0.0f, 1.0f, 1.0f, true },
@@ -296,8 +310,12 @@ TEST (ProcessorState, HostileValuesAreReadSafely)
         EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("amt_filter")->load(), c.amountFilter);
         EXPECT_EQ (processor.isUserPresetActive(), c.userPreset);
 
-        // The state written afterwards is ours again and plays cleanly.
-        EXPECT_EQ (xmlOf (stateOf (processor))->getTagName(), "ZuvoRiserState");
+        // The state written afterwards is ours again, restores to the same values and plays cleanly.
+        const auto values = rawValues (processor);
+        const auto own = stateOf (processor);
+        EXPECT_EQ (xmlOf (own)->getTagName(), "ZuvoRiserState");
+        restore (processor, own);
+        EXPECT_EQ (rawValues (processor), values);
 
         juce::AudioBuffer<float> buffer (2, 256);
         juce::Random random (5);
@@ -327,18 +345,28 @@ TEST (ProcessorState, DeeplyNestedBlobDoesNotCrash)
 
     text << "</ZuvoRiserState>";
 
-    const auto xmlText = text.toString();
-    juce::MemoryBlock blob;
-    blob.append ("VC2!", 4);
-    const auto length = static_cast<juce::uint32> (xmlText.getNumBytesAsUTF8() + 1);
-    const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
-    blob.append (&littleEndian, 4);
-    blob.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
+    const auto blob = wrapBytes (text.toString().toStdString());
 
     ZuvoRiserAudioProcessor processor;
     const auto before = stateOf (processor);
     restore (processor, blob);
     EXPECT_EQ (stateOf (processor), before);
+}
+
+TEST (ProcessorState, MalformedTextIsReadSafely)
+{
+    // Bytes that are not UTF-8 inside an attribute: JUCE's reader, given them as they are, steps
+    // past the end of the text.
+    const std::string bytes = R"(<ZuvoRiserState><PARAM id="intensity" value="0.5"/><PARAM id=")"
+                            + std::string (30, '\xff') + R"("volumeRide" value="0"/></ZuvoRiserState>)";
+
+    ZuvoRiserAudioProcessor processor;
+    const auto before = stateOf (processor);
+    restore (processor, wrapBytes (bytes));
+
+    // Read up to the first character that cannot be decoded, where the text ends: no longer XML.
+    EXPECT_EQ (stateOf (processor), before);
+    EXPECT_TRUE (allRawValuesFinite (processor));
 }
 
 // The fallback bank holds one preset. Whatever moves the "preset" choice, the host never hears NaN.
