@@ -17,13 +17,8 @@ fuzz_seconds=${TOVALIX_FUZZ_SECONDS:-60}
 failures=()
 
 # Tests that open windows need a display; without one, a private virtual X server stands in.
-if [ -z "${DISPLAY:-}" ]; then
-    exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-    xvfb_pid=$!
-    read -r -t 20 display_number <&3 || { echo "test: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$display_number"
-    trap 'kill $xvfb_pid 2>/dev/null' EXIT
-fi
+source "$top/scripts/display.sh"
+ensure_display
 
 stage() {
     echo

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "presets/FactoryBank.h"
 #include "presets/UserPresetFiles.h"
 
@@ -235,7 +237,7 @@ bool ZuvoRiserAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* ZuvoRiserAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZuvoRiserAudioProcessorEditor (*this);
 }
 
 bool ZuvoRiserAudioProcessor::hasEditor() const { return true; }

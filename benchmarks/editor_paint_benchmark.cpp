@@ -1,0 +1,205 @@
+// Paint costs of the editor's design layer, INTENSITY knob and energy display: one frame into
+// a 600 x 360 image (scale 1) or 1200 x 720 (scale 2) with the software renderer. The editor's
+// timer fires every 33 ms; the whole at scale 1 should stay well below that (goal: 4 ms).
+// Then the whole editor on a processor, every widget included (goal at scale 1: 5 ms), and the
+// cost of one tick of its timer.
+#include "editor/EnergyVisual.h"
+#include "editor/GenreTheme.h"
+#include "editor/IntensityKnob.h"
+#include "editor/PluginEditor.h"
+#include "presets/FactoryBank.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+using Canvas = ZuvoRiserAudioProcessorEditor::Canvas;
+
+enum class Piece
+{
+    canvas,
+    knob,
+    energy,
+    whole
+};
+
+/** The three pieces at their design places, the knob and the energy display on the Canvas. */
+struct Scene
+{
+    Scene()
+    {
+        canvas.setBounds (0, 0, 600, 360);
+        canvas.knobArea = { 195.0f, 44.0f, 210.0f, 210.0f };
+        canvas.intensity = 0.8f;
+        canvas.addAndMakeVisible (energy);
+        canvas.addAndMakeVisible (knob);
+        energy.setBounds (18, 58, 172, 208);
+        knob.setBounds (195, 44, 210, 210);
+
+        const auto& theme = zuvo::findGenreTheme ("Drum & Bass"); // hexagon rings, streaks
+        canvas.theme = &theme;
+        knob.theme = &theme;
+        energy.theme = &theme;
+
+        intensity.setValueNotifyingHost (0.8f);
+
+        // A busy display: full energy for a few seconds fills the ring and particle pools.
+        energy.targetEnergy = 1.0f;
+        for (int frame = 0; frame < 150; ++frame)
+            energy.update (0.033f);
+    }
+
+    void paint (juce::Graphics& g, Piece piece)
+    {
+        switch (piece)
+        {
+            case Piece::canvas: // with its children hidden
+            case Piece::whole: canvas.paintEntireComponent (g, false); break;
+            case Piece::knob: paintAt (g, knob); break;
+            case Piece::energy: paintAt (g, energy); break;
+        }
+    }
+
+    static void paintAt (juce::Graphics& g, juce::Component& c)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (c.getPosition());
+        c.paintEntireComponent (g, false);
+    }
+
+    juce::AudioParameterFloat intensity { juce::ParameterID { "intensity", 1 }, "Intensity",
+                                          juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f), 0.0f };
+    Canvas canvas;
+    zuvo::EnergyVisual energy;
+    zuvo::IntensityKnob knob { intensity };
+};
+
+void paintFrame (benchmark::State& state, Piece piece)
+{
+    const auto scale = static_cast<int> (state.range (0));
+    Scene scene;
+    scene.energy.setVisible (piece == Piece::whole);
+    scene.knob.setVisible (piece == Piece::whole);
+
+    juce::Image image (juce::Image::ARGB, 600 * scale, 360 * scale, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+        scene.paint (g, piece);
+        benchmark::DoNotOptimize (image.getPixelAt (300 * scale, 149 * scale));
+    }
+
+    state.SetLabel (std::to_string (600 * scale) + " x " + std::to_string (360 * scale));
+}
+
+void BM_PaintCanvas (benchmark::State& state) { paintFrame (state, Piece::canvas); }
+void BM_PaintKnob (benchmark::State& state) { paintFrame (state, Piece::knob); }
+void BM_PaintEnergyDisplay (benchmark::State& state) { paintFrame (state, Piece::energy); }
+void BM_PaintCanvasKnobAndEnergyDisplay (benchmark::State& state) { paintFrame (state, Piece::whole); }
+
+//==============================================================================
+/** The whole editor on a processor, after two seconds of its timer with audio playing. */
+struct EditorScene
+{
+    EditorScene()
+    {
+        processor.prepareToPlay (44100.0, 512);
+        processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, "Drum & Bass").getFirst());
+        auto* intensity = processor.parameters.getParameter (ParameterIds::intensity);
+        intensity->setValueNotifyingHost (intensity->convertTo0to1 (0.8f));
+
+        for (int tick = 0; tick < 60; ++tick)
+        {
+            playBlock();
+            juce::Thread::sleep (33);
+            editor->timerCallback();
+        }
+    }
+
+    ~EditorScene() { processor.releaseResources(); }
+
+    void playBlock()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * static_cast<float> (i)));
+
+        processor.processBlock (buffer, midi);
+    }
+
+    ZuvoRiserAudioProcessor processor;
+    std::unique_ptr<ZuvoRiserAudioProcessorEditor> editor = std::make_unique<ZuvoRiserAudioProcessorEditor> (processor);
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+};
+
+void BM_PaintWholeEditor (benchmark::State& state)
+{
+    const auto scale = static_cast<int> (state.range (0));
+    EditorScene scene;
+    scene.editor->setSize (600 * scale, 360 * scale);
+
+    juce::Image image (juce::Image::ARGB, 600 * scale, 360 * scale, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        scene.editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (300 * scale, 149 * scale));
+    }
+
+    state.SetLabel (std::to_string (600 * scale) + " x " + std::to_string (360 * scale));
+}
+
+void BM_EditorTimerTick (benchmark::State& state)
+{
+    EditorScene scene;
+
+    // Each tick as in the window: a block of audio and 33 ms since the last one, neither timed.
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.playBlock();
+        juce::Thread::sleep (33);
+        state.ResumeTiming();
+
+        scene.editor->timerCallback();
+    }
+}
+} // namespace
+
+BENCHMARK (BM_PaintCanvas)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintKnob)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintEnergyDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintCanvasKnobAndEnergyDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintWholeEditor)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorTimerTick)->Iterations (60)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    // The processor reads the user preset folder: keep the real one out of it.
+    const auto home = juce::File::createTempFile ("-tovalix-benchmark-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    home.deleteRecursively();
+    return 0;
+}
