@@ -286,7 +286,10 @@ void ZuvoRiserAudioProcessor::prepareToPlay (double sampleRate, int)
     curveFifo.reset();
     presetChanged = false;
 
-    if (userPresetActive && activeUserPreset.has_value())
+    // The queued blocks are dropped: the engine gets the active preset's block right here.
+    lastAppliedUserSequence = newestUserBlockSequence.load();
+
+    if (isUserPresetActive())
         engine.setPresetParams (activeUserPreset->params);
     else
         engine.setPresetParams (factoryPresets[static_cast<size_t> (clampPresetIndex (lastLoadedPresetIndex))].params);
@@ -330,35 +333,46 @@ void ZuvoRiserAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     // A factory preset that changed, or that the message thread asks for again, unless a user
-    // preset block handed over after that request is already playing.
+    // preset block handed over after that request is already playing. A change of the "preset"
+    // parameter without a request of ours behind it came from the host. The request flag is
+    // read before its number, which the message thread publishes first.
     const int presetIndex = getCurrentPresetIndex();
-    bool reloadFactory = presetIndex != lastLoadedPresetIndex;
+    const bool indexChanged = presetIndex != lastLoadedPresetIndex;
+    const bool requested = indexChanged ? presetChanged.load() : presetChanged.exchange (false);
+    const auto factoryRequest = factoryRequestSequence.load();
 
-    if (! reloadFactory && presetChanged.exchange (false))
-        reloadFactory = factoryRequestSequence.load() > lastAppliedUserSequence;
-
-    if (reloadFactory)
+    if (indexChanged || requested)
     {
-        engine.setPresetParams (factoryPresets[static_cast<size_t> (presetIndex)].params);
+        const bool outdatedRequest = requested && factoryRequest <= lastAppliedUserSequence;
+
+        if (! outdatedRequest)
+        {
+            engine.setPresetParams (factoryPresets[static_cast<size_t> (presetIndex)].params);
+
+            if (requested)
+                userPresetActive.setUnlessNewer (false, factoryRequest);
+            else
+                userPresetActive.clearUnless ([this] { return newestUserBlockSequence.load() > lastAppliedUserSequence; });
+        }
+
         lastLoadedPresetIndex = presetIndex;
-        userPresetActive = false;
     }
 
     // The newest queued user preset block, unless a factory request came after it.
     const auto newestFactoryRequest = factoryRequestSequence.load();
-    bool tookUserBlock = false;
+    std::uint64_t takenUserSequence = 0;
 
-    curveFifo.takeNewest ([this, newestFactoryRequest, &tookUserBlock] (const PresetParams& block, std::uint64_t sequence) noexcept {
+    curveFifo.takeNewest ([this, newestFactoryRequest, &takenUserSequence] (const PresetParams& block, std::uint64_t sequence) noexcept {
         if (sequence > newestFactoryRequest)
         {
             engine.setPresetParams (block);
             lastAppliedUserSequence = sequence;
-            tookUserBlock = true;
+            takenUserSequence = sequence;
         }
     });
 
-    if (tookUserBlock)
-        userPresetActive = true;
+    if (takenUserSequence != 0)
+        userPresetActive.setUnlessNewer (true, takenUserSequence);
 
     engine.tailsRing = loadSwitch (tailsRingParam, ParameterDefaults::tailsRing);
     engine.volumeRide = loadSwitch (volumeRideParam, ParameterDefaults::volumeRide);
@@ -441,15 +455,16 @@ void ZuvoRiserAudioProcessor::changeProgramName (int, const juce::String&) {}
 void ZuvoRiserAudioProcessor::selectFactoryPreset (int index)
 {
     activeUserPreset.reset();
-    userPresetActive = false;
+    const auto sequence = ++lastRequestSequence;
+    userPresetActive.set (false, sequence);
     setPresetParameter (index);
-    requestFactoryPreset();
+    requestFactoryPreset (sequence);
 }
 
-void ZuvoRiserAudioProcessor::requestFactoryPreset() noexcept
+void ZuvoRiserAudioProcessor::requestFactoryPreset (std::uint64_t sequence) noexcept
 {
     // The number is published before the flag, so a block that takes the flag also sees it.
-    factoryRequestSequence = ++lastRequestSequence;
+    factoryRequestSequence = sequence;
     presetChanged = true;
 }
 
@@ -457,8 +472,7 @@ void ZuvoRiserAudioProcessor::loadUserPreset (const UserPreset& preset)
 {
     activeUserPreset = preset;
     setEffectAmounts (preset.amounts);
-    pushPresetParams (preset.params);
-    userPresetActive = true;
+    userPresetActive.set (true, pushPresetParams (preset.params));
 }
 
 juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
@@ -483,8 +497,10 @@ juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
 
     if (file != juce::File())
     {
+        // Not a hand-over (the engine already runs this block), but a decision that a factory
+        // reload still on its way must not undo.
         activeUserPreset = preset;
-        userPresetActive = true;
+        userPresetActive.set (true, ++lastRequestSequence);
     }
 
     return file;
@@ -508,7 +524,7 @@ juce::String ZuvoRiserAudioProcessor::getActivePresetName() const
 
 bool ZuvoRiserAudioProcessor::isUserPresetActive() const noexcept
 {
-    return userPresetActive && activeUserPreset.has_value();
+    return userPresetActive.isUser() && activeUserPreset.has_value();
 }
 
 float ZuvoRiserAudioProcessor::readAndResetPeak (int channel) noexcept
@@ -528,9 +544,18 @@ void ZuvoRiserAudioProcessor::setPresetParameter (int index)
     parameter->endChangeGesture();
 }
 
-void ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block)
+std::uint64_t ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block)
 {
-    curveFifo.push (block, ++lastRequestSequence);
+    const auto sequence = ++lastRequestSequence;
+
+    // A full queue drops the block; only a queued one counts as on its way to the engine.
+    if (curveFifo.hasFreeSpace())
+    {
+        newestUserBlockSequence = sequence;
+        curveFifo.push (block, sequence);
+    }
+
+    return sequence;
 }
 
 void ZuvoRiserAudioProcessor::setEffectAmounts (const EffectAmounts& amounts)
@@ -595,14 +620,14 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (userPresetText.isNotEmpty() && userPresetFromJson (userPresetText, restored))
     {
         activeUserPreset = restored;
-        pushPresetParams (restored.params);
-        userPresetActive = true;
+        userPresetActive.set (true, pushPresetParams (restored.params));
     }
     else
     {
         activeUserPreset.reset();
-        userPresetActive = false;
-        requestFactoryPreset();
+        const auto sequence = ++lastRequestSequence;
+        userPresetActive.set (false, sequence);
+        requestFactoryPreset (sequence);
     }
 }
 

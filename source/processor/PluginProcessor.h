@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RiserEngine.h"
+#include "processor/ActivePresetFlag.h"
 #include "presets/PresetModel.h"
 #include "processor/AutoRamp.h"
 #include "processor/CurveBlockFifo.h"
@@ -118,16 +119,18 @@ private:
     int lastLoadedPresetIndex = -1;
     CurveBlockFifo curveFifo;
     std::atomic<bool> presetChanged { false };
-    std::atomic<bool> userPresetActive { false };
+    ActivePresetFlag userPresetActive;
     std::optional<UserPreset> activeUserPreset;
 
-    // Every hand-over from the message thread (a user preset loaded or restored, a factory
+    // Every request of the message thread (a user preset loaded, restored or saved, a factory
     // preset selected or restored) takes the next number. The audio thread drops a queued user
-    // block older than the newest factory request, and ignores a factory request older than the
-    // user block it last applied, so the latest request always wins.
-    std::uint64_t lastRequestSequence = 0;                  // message thread
-    std::atomic<std::uint64_t> factoryRequestSequence { 0 }; // written by the message thread
-    std::uint64_t lastAppliedUserSequence = 0;              // audio thread
+    // block older than the newest factory request, ignores a factory request older than the user
+    // block it last applied, and never overwrites a newer decision in userPresetActive, so the
+    // latest request always wins and the flag agrees with the engine.
+    std::uint64_t lastRequestSequence = 0;                      // message thread
+    std::atomic<std::uint64_t> factoryRequestSequence { 0 };    // written by the message thread
+    std::atomic<std::uint64_t> newestUserBlockSequence { 0 };   // written by the message thread
+    std::uint64_t lastAppliedUserSequence = 0;                  // audio thread; prepareToPlay
 
 public:
     /** The INTENSITY the editor shows: the ramp's value while the auto-ramp is on, else the
@@ -143,9 +146,9 @@ private:
 
     //==============================================================================
     void setPresetParameter (int index);
-    void pushPresetParams (const PresetParams& block);
+    std::uint64_t pushPresetParams (const PresetParams& block);
     void setEffectAmounts (const EffectAmounts& amounts);
-    void requestFactoryPreset() noexcept;
+    void requestFactoryPreset (std::uint64_t sequence) noexcept;
     int clampPresetIndex (int index) const noexcept;
 
     friend struct ZuvoRiserAudioProcessorProbe; // read access for the processor's tests

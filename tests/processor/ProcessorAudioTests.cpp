@@ -354,7 +354,8 @@ TEST (ProcessorAudio, PrepareGivesTheEngineTheActivePreset)
 // The newest request from the message thread wins, whatever the audio thread has not yet taken.
 TEST (ProcessorAudio, NewestRequestBeforeTheNextBlockWins)
 {
-    enum class Step { loadA, loadB, selectCurrent, selectOther, restoreFactory, restoreUser };
+    enum class Step { loadA, loadB, selectCurrent, selectOther, restoreFactory, restoreUser, save };
+    enum class Block { a, b, factory };
 
     struct Case
     {
@@ -362,17 +363,23 @@ TEST (ProcessorAudio, NewestRequestBeforeTheNextBlockWins)
         std::vector<Step> steps;
         bool userActive;
         const char* activeName;
+        Block runs;
     };
 
     const Case cases[] = {
-        { "load, then the current factory preset", { Step::loadA, Step::selectCurrent }, false, "Classic Lift" },
-        { "load, then another factory preset", { Step::loadA, Step::selectOther }, false, "Warehouse Siren" },
-        { "load, then a factory-only restore", { Step::loadA, Step::restoreFactory }, false, "Warehouse Siren" },
-        { "factory preset, then load", { Step::selectOther, Step::loadA }, true, "A" },
-        { "two loads", { Step::loadA, Step::loadB }, true, "B" },
-        { "load, factory preset, load", { Step::loadA, Step::selectCurrent, Step::loadB }, true, "B" },
-        { "restore of a user preset, then the current factory preset", { Step::restoreUser, Step::selectCurrent }, false, "Warehouse Siren" },
-        { "factory preset, then restore of a user preset", { Step::selectOther, Step::restoreUser }, true, "B" },
+        { "load, then the current factory preset", { Step::loadA, Step::selectCurrent }, false, "Classic Lift", Block::factory },
+        { "load, then another factory preset", { Step::loadA, Step::selectOther }, false, "Warehouse Siren", Block::factory },
+        { "load, then a factory-only restore", { Step::loadA, Step::restoreFactory }, false, "Warehouse Siren", Block::factory },
+        { "factory preset, then load", { Step::selectOther, Step::loadA }, true, "A", Block::a },
+        { "two loads", { Step::loadA, Step::loadB }, true, "B", Block::b },
+        { "load, factory preset, load", { Step::loadA, Step::selectCurrent, Step::loadB }, true, "B", Block::b },
+        { "restore of a user preset, then the current factory preset", { Step::restoreUser, Step::selectCurrent }, false, "Warehouse Siren", Block::factory },
+        { "factory preset, then restore of a user preset", { Step::selectOther, Step::restoreUser }, true, "B", Block::b },
+        // A save is no hand-over, but the factory reload still on its way must not undo it.
+        { "another factory preset, then save", { Step::selectOther, Step::save }, true, "Saved", Block::factory },
+        { "load, then save", { Step::loadA, Step::save }, true, "Saved", Block::a },
+        { "load, another factory preset, save", { Step::loadA, Step::selectOther, Step::save }, true, "Saved", Block::factory },
+        { "save, then another factory preset", { Step::save, Step::selectOther }, false, "Warehouse Siren", Block::factory },
     };
 
     for (const auto& c : cases)
@@ -404,6 +411,7 @@ TEST (ProcessorAudio, NewestRequestBeforeTheNextBlockWins)
                 case Step::selectOther:    processor.selectFactoryPreset (11); break;
                 case Step::restoreFactory: processor.setStateInformation (factoryState.getData(), static_cast<int> (factoryState.getSize())); break;
                 case Step::restoreUser:    processor.setStateInformation (userState.getData(), static_cast<int> (userState.getSize())); break;
+                case Step::save:           EXPECT_NE (processor.saveUserPreset ("Saved"), juce::File()); break;
             }
         }
 
@@ -413,8 +421,9 @@ TEST (ProcessorAudio, NewestRequestBeforeTheNextBlockWins)
         EXPECT_EQ (processor.isUserPresetActive(), c.userActive);
         EXPECT_EQ (processor.getActivePresetName(), c.activeName);
 
-        const auto& expected = c.userActive ? (juce::String (c.activeName) == "A" ? a.params : b.params)
-                                            : processor.factoryPresets[static_cast<size_t> (processor.getCurrentPresetIndex())].params;
+        const auto& expected = c.runs == Block::a ? a.params
+                             : c.runs == Block::b ? b.params
+                                                  : processor.factoryPresets[static_cast<size_t> (processor.getCurrentPresetIndex())].params;
         EXPECT_TRUE (sameBlock (engineBlock (processor), expected));
     }
 }

@@ -3,6 +3,7 @@
 #include "ProcessorTestHost.h"
 
 #include "helpers/TestEnvironment.h"
+#include "presets/UserPresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
     std::vector<SavedState> states;
     Expectation expected { false, processor.factoryPresets[0].name };
     juce::Random random (2024);
-    int saves = 0, checks = 0, certainChecks = 0;
+    int saves = 0, checks = 0;
 
     {
         AudioThread audio (processor, playHead);
@@ -134,8 +135,6 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
         {
             // A burst of one to three actions, all before the audio thread's next blocks: no more
             // than three of them hand a block over, so the queue never fills.
-            bool certain = true;
-            bool factoryRequestPending = false;
             const int actions = 1 + random.nextInt (3);
 
             for (int a = 0; a < actions; ++a)
@@ -161,25 +160,19 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
                             processor.setCurrentProgram (index);
 
                         expected = { false, processor.factoryPresets[static_cast<size_t> (index)].name };
-                        factoryRequestPending = true;
                         break;
                     }
                     case 2:
                     {
                         const auto name = "Saved " + juce::String (++saves);
-                        const auto& activeBlock = processor.isUserPresetActive()
-                                                      ? userBlocks.at (processor.getActivePresetName())
-                                                      : processor.factoryPresets[static_cast<size_t> (processor.getCurrentPresetIndex())].params;
-                        const auto block = activeBlock;
+                        const auto file = processor.saveUserPreset (name);
 
-                        if (processor.saveUserPreset (name) != juce::File())
+                        // The audio thread may settle a pending hand-over while the save looks at
+                        // the active preset, so the saved block is read back from the file.
+                        if (UserPreset saved; file != juce::File() && loadUserPresetFile (file, saved))
                         {
-                            userBlocks[name] = block;
+                            userBlocks[name] = saved.params;
                             expected = { true, name };
-
-                            // A factory reload still on its way to the audio thread takes the
-                            // saved preset's place again; which one stays active is open.
-                            certain = certain && ! factoryRequestPending;
                         }
 
                         break;
@@ -189,8 +182,6 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
                         const auto& saved = states[static_cast<size_t> (random.nextInt (static_cast<int> (states.size())))];
                         processor.setStateInformation (saved.blob.getData(), static_cast<int> (saved.blob.getSize()));
                         expected = saved.expected;
-                        factoryRequestPending = factoryRequestPending || ! saved.expected.user;
-                        certain = true;
                         break;
                     }
                 }
@@ -207,16 +198,8 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
                 << "round " << round << ": the engine does not run " << name << (user ? " (user)" : " (factory)");
             ++checks;
 
-            if (certain)
-            {
-                ASSERT_EQ (user, expected.user) << "round " << round << ", expected " << expected.name;
-                ASSERT_EQ (name, expected.name) << "round " << round;
-                ++certainChecks;
-            }
-            else
-            {
-                expected = { user, name };
-            }
+            ASSERT_EQ (user, expected.user) << "round " << round << ", expected " << expected.name;
+            ASSERT_EQ (name, expected.name) << "round " << round;
 
             if (states.size() < 8 && random.nextInt (4) == 0)
             {
@@ -234,6 +217,5 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
 
     processor.setPlayHead (nullptr);
     EXPECT_EQ (checks, 250);
-    EXPECT_GT (certainChecks, 200);
 }
 } // namespace
