@@ -27,36 +27,6 @@ using zuvo::AdvancedPanel;
 using zuvo::findGenreTheme;
 using Access = zuvo::AdvancedPanelTestAccess;
 
-/** A processor holding a value-tree state on a layout of the test's own. */
-class StateProcessor final : public juce::AudioProcessor
-{
-public:
-    explicit StateProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : parameters (*this, nullptr, stateTypeId, std::move (layout))
-    {
-    }
-
-    juce::AudioProcessorValueTreeState parameters;
-
-    const juce::String getName() const override { return "StateTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 /** Records the order of gesture begins and ends over several parameters. */
 class GestureLog final : public juce::AudioProcessorParameter::Listener
 {
@@ -250,8 +220,8 @@ TEST (AdvancedPanelMissingParameters, LeavesTheirControlsUnattachedAndSkipsThemO
 
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::rampCurve, 1 }, "Ramp Curve", false));
 
-    StateProcessor processor (std::move (layout));
-    AdvancedPanel panel (processor.parameters);
+    tovalix::test::LayoutHost processor (std::move (layout));
+    AdvancedPanel panel (processor.state);
 
     EXPECT_FALSE (Access::attached (panel, static_cast<int> (EffectId::eq)));
     EXPECT_TRUE (Access::attached (panel, static_cast<int> (EffectId::filter)));
@@ -262,7 +232,7 @@ TEST (AdvancedPanelMissingParameters, LeavesTheirControlsUnattachedAndSkipsThemO
 
     for (int i = 0; i < numEffects; ++i)
     {
-        if (auto* p = processor.parameters.getParameter (ParameterIds::amount (i)))
+        if (auto* p = processor.state.getParameter (ParameterIds::amount (i)))
         {
             EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getValue()), 1.0f);
         }

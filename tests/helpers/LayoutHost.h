@@ -6,14 +6,21 @@
 
 namespace tovalix::test
 {
-/** The smallest processor that holds the plug-in's parameter layout: controls and attachments
-    can work on the real parameters (ranges, steps, defaults, gestures) with no engine behind them.
+/** The smallest processor that holds the plug-in's parameter layout (or one of a test's own):
+    controls and attachments can work on the real parameters (ranges, steps, defaults, gestures)
+    with no engine behind them.
 */
 class LayoutHost final : public juce::AudioProcessor
 {
 public:
     explicit LayoutHost (const juce::StringArray& presetNames = { "First", "Second" })
-        : state (*this, nullptr, stateTypeId, makeParameterLayout (presetNames))
+        : LayoutHost (makeParameterLayout (presetNames))
+    {
+    }
+
+    /** A host on a layout of the test's own, for controls facing missing or odd parameters. */
+    explicit LayoutHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : state (*this, nullptr, stateTypeId, std::move (layout))
     {
     }
 

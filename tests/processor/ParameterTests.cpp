@@ -3,6 +3,7 @@
 
 #include "presets/PresetModel.h"
 #include "ScopedTolerantAssertions.h"
+#include "helpers/LayoutHost.h"
 
 #include <gtest/gtest.h>
 
@@ -10,37 +11,7 @@
 
 namespace
 {
-/** The smallest processor that holds a parameter layout, for layouts that the real processor
-    never builds with the shipped bank.
-*/
-class LayoutHost final : public juce::AudioProcessor
-{
-public:
-    explicit LayoutHost (const juce::StringArray& presetNames)
-        : state (*this, nullptr, stateTypeId, makeParameterLayout (presetNames))
-    {
-    }
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
+using tovalix::test::LayoutHost;
 
 /** Records every value the parameter reports to its listeners, as a host does. */
 struct ValueRecorder final : juce::AudioProcessorParameter::Listener
