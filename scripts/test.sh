@@ -13,6 +13,14 @@ cd "$top"
 "$top/scripts/setup.sh" || exit 1
 
 jobs=$(nproc)
+
+# The sanitizer and ThreadSanitizer builds compile JUCE's modules alike: a compiler cache inside
+# the project lets the second reuse the first's work, and makes later runs quicker.
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_DIR="$top/.cache/ccache" CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=5G
+fi
+
 fuzz_seconds=${TOVALIX_FUZZ_SECONDS:-60}
 failures=()
 
