@@ -559,6 +559,7 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     const auto userPresetText = tree.getProperty (userPresetId).toString();
 
     parameters.replaceState (tree);
+    restoreNormalisedValues();
 
     if (presetName.isNotEmpty())
     {
@@ -579,6 +580,28 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     {
         activeUserPreset.reset();
         handOver.requestFactoryPreset ([this] { return getCurrentPresetIndex(); });
+    }
+}
+
+void ZuvoRiserAudioProcessor::restoreNormalisedValues()
+{
+    // The state tree sets a parameter only when its plain value changes, so a switch the host
+    // left at 0.3 would still read 0.3 after restoring a state that holds 0: the host compares
+    // the normalised values it saved with those it reads back.
+    for (auto* p : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto stored = parameters.getParameterAsValue (parameter->paramID).getValue();
+        const float plain = stored.isVoid() ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                            : static_cast<float> (stored);
+        const float normalised = parameter->convertTo0to1 (plain);
+
+        if (! juce::approximatelyEqual (parameter->getValue(), normalised))
+            parameter->setValueNotifyingHost (normalised);
     }
 }
 

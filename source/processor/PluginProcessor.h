@@ -135,6 +135,7 @@ private:
     void setPresetParameter (int index);
     void pushPresetParams (const PresetParams& block);
     void setEffectAmounts (const EffectAmounts& amounts);
+    void restoreNormalisedValues();
     int clampPresetIndex (int index) const noexcept;
 
     /** Called with a context and a PresetHandOver::Step before each of the hand-over's shared
