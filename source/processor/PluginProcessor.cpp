@@ -65,7 +65,9 @@ HostTransport readTransport (juce::AudioPlayHead* playHead)
 int findDropSample (const AutoRampState& ramp, const AutoRampSettings& settings, const HostTransport& transport,
                     double sampleRate, int n) noexcept
 {
-    if (! transport.isPlaying || ! ramp.armed || ramp.done || ! (transport.bpm > 0.0))
+    // A block of one sample has no place inside it for a cut: the drop then takes effect at the
+    // next block's start.
+    if (n < 2 || ! transport.isPlaying || ! ramp.armed || ramp.done || ! (transport.bpm > 0.0))
         return n;
 
     const double s = (ramp.getEndPpq (settings) - transport.ppq) * 60.0 / transport.bpm * sampleRate;
