@@ -339,7 +339,7 @@ void ZuvoRiserAudioProcessor::process (juce::AudioBuffer<float>& buffer, Between
     }
 
     // The newest preset change: a factory preset's block first, then a queued user block.
-    handOver.handOver ([this] { return getCurrentPresetIndex(); },
+    handOver.applyNewest ([this] { return getCurrentPresetIndex(); },
                        [this] (int index) { engine.setPresetParams (factoryPresets[static_cast<size_t> (index)].params); },
                        [this] (const PresetParams& block) { engine.setPresetParams (block); },
                        betweenReads);

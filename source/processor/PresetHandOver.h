@@ -10,21 +10,22 @@
 /** The road of a preset change from the message thread to the engine on the audio thread.
 
     Every request of the message thread (a factory preset selected or restored, a user preset
-    loaded or restored, a user preset saved) takes the next number. The request publishes, last,
-    its number and the index the "preset" parameter stood at for it, so the audio thread can tell
-    a move of the parameter that a request made (or that came before it) from a move the host
-    made afterwards. The audio thread then gives the engine the block of the newest thing that
+    loaded or restored, a user preset saved) takes the next number. It publishes that number with
+    the index the "preset" parameter stood at for it, after moving the parameter itself, so the
+    audio thread can tell a move that a request made (or one that came before it) from a move
+    the host made afterwards. The audio thread then gives the engine the block of the newest thing that
     happened: a factory request, a queued user block or a host's move. Whatever it passes over
     counts as taken. The active-preset flag carries the number of the request that decided it,
     so that nothing the audio thread does on behalf of an older request can undo a newer one.
 
-    The message-thread calls must come from one thread; handOver() from one other thread; prepare()
-    only while handOver() is not running. handOver() takes no lock and allocates nothing.
+    The message-thread calls must come from one thread; applyNewest() from one other thread;
+    prepare() only while applyNewest() is not running. applyNewest() takes no lock and allocates
+    nothing.
 */
 class PresetHandOver
 {
 public:
-    /** The shared reads and writes of handOver(), in the order it makes them. */
+    /** The shared reads and writes of applyNewest(), in the order it makes them. */
     enum class Step
     {
         newestRequest,
@@ -104,7 +105,7 @@ public:
         return userPresetActive.isUser() && recordedIndex (indexRecord.load()) == currentIndex;
     }
 
-    /** Only while handOver() does not run: drops the queued blocks and the raised request, as
+    /** Only while applyNewest() does not run: drops the queued blocks and the raised request, as
         the caller gives the engine the active preset's block itself.
     */
     void prepare (int currentIndex, bool userPresetIsActive) noexcept
@@ -128,7 +129,7 @@ public:
         pause (step) runs before each shared read or write (a test steps through them with it).
     */
     template <typename ReadIndex, typename ApplyFactory, typename ApplyUser, typename Pause = NoPause>
-    void handOver (ReadIndex&& readIndex, ApplyFactory&& applyFactory, ApplyUser&& applyUser, Pause&& pause = {}) noexcept
+    void applyNewest (ReadIndex&& readIndex, ApplyFactory&& applyFactory, ApplyUser&& applyUser, Pause&& pause = {}) noexcept
     {
         pause (Step::newestRequest);
         const auto newest = newestRequest.load();
@@ -180,7 +181,7 @@ public:
         if (factory)
         {
             applyFactory (index);
-            engineKey = keptKey;
+            engineKey = keptKey; // judged by its own number, kept by the one it is sure of
         }
 
         // The newest queued user block, unless something newer came after it. Every waiting
@@ -265,19 +266,18 @@ private:
     static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 
-    // What the processor's two threads share, in the processor's declaration order.
+    // The processor's hand-over members, in its declaration order.
     int lastLoadedPresetIndex = -1;                         // audio thread; prepare
     CurveBlockFifo curveFifo;                               // message thread writes, audio thread reads
     std::atomic<bool> presetChanged { false };              // raised by the message thread, taken by the audio thread
     ActivePresetFlag userPresetActive;                      // both threads
 
-private:
     std::uint64_t lastRequestSequence = 0;                  // message thread
     std::atomic<std::uint64_t> newestRequest { 0 };         // written by the message thread
     std::atomic<std::uint64_t> indexRecord { 0 };           // written by the message thread
     std::atomic<std::uint64_t> factoryRequestSequence { 0 }; // written by the message thread
     std::uint64_t lastSeenRequest = 0;                      // audio thread; prepare
-    std::uint64_t engineKey = 0;                            // audio thread; prepare
+    std::uint64_t engineKey = 0;                            // what the engine runs, as a key; audio thread; prepare
 
     JUCE_DECLARE_NON_COPYABLE (PresetHandOver)
 };

@@ -104,7 +104,7 @@ public:
     template <typename Pause>
     void block (Pause&& pause)
     {
-        handOver.handOver ([this] { return index(); },
+        handOver.applyNewest ([this] { return index(); },
                            [this] (int i) { engine = i; },
                            [this] (const PresetParams& b) { engine = blockId (b); },
                            pause);
