@@ -50,6 +50,9 @@ enum class Action
     save,
     restoreFactory,
     restoreUser,
+    stateMovesPreset,
+    restoreFactoryHere,
+    restoreUserHere,
     hostMove
 };
 
@@ -64,6 +67,9 @@ const char* describe (Action action)
         case Action::save:           return "save";
         case Action::restoreFactory: return "restore factory 2";
         case Action::restoreUser:    return "restore U3 at 2";
+        case Action::stateMovesPreset:   return "a restore moves the parameter to 2";
+        case Action::restoreFactoryHere: return "the rest of a factory restore";
+        case Action::restoreUserHere:    return "the rest of a restore of U3";
         case Action::hostMove:       return "host moves to 3";
     }
 
@@ -123,13 +129,14 @@ public:
             case Action::save:           save(); break;
             case Action::restoreFactory: restore (std::nullopt); break;
             case Action::restoreUser:    restore (Preset { "U3", 103 }); break;
-            case Action::hostMove:
-                if (index() != 3)
-                {
-                    presetParameter = 3.0f;
-                    expected = factory (3);
-                }
-                break;
+
+            // A restore in two parts, with the audio side's reads in between: the state tree
+            // moves the parameter before the request is made.
+            case Action::stateMovesPreset:   moveTo (2); break;
+            case Action::restoreFactoryHere: request (std::nullopt); break;
+            case Action::restoreUserHere:    request (Preset { "U3", 103 }); break;
+
+            case Action::hostMove:       moveTo (3); break;
         }
     }
 
@@ -169,8 +176,23 @@ private:
 
     void restore (const std::optional<Preset>& preset)
     {
-        presetParameter = 2.0f; // the state tree moves the parameter first
+        moveTo (2); // the state tree moves the parameter first
+        request (preset);
+    }
 
+    /** A move of the parameter that no request made: the host's, or the state tree's. */
+    void moveTo (int i)
+    {
+        if (index() != i)
+        {
+            presetParameter = static_cast<float> (i);
+            expected = factory (i);
+        }
+    }
+
+    /** A restore's request, with the parameter where it stands. */
+    void request (const std::optional<Preset>& preset)
+    {
         if (preset.has_value())
         {
             user = preset;
@@ -181,7 +203,7 @@ private:
         {
             user.reset();
             handOver.requestFactoryPreset ([this] { return index(); });
-            expected = factory (2);
+            expected = factory (index());
         }
     }
 
@@ -286,7 +308,8 @@ TEST (PresetHandOver, NewestRequestWinsInEveryOrderingOfUpToThreeActions)
     };
 
     const std::vector<Action> alphabet { Action::loadOne, Action::loadTwo, Action::selectFirst, Action::selectSecond,
-                                         Action::save, Action::restoreFactory, Action::restoreUser, Action::hostMove };
+                                         Action::save, Action::restoreFactory, Action::restoreUser, Action::hostMove,
+                                         Action::stateMovesPreset, Action::restoreFactoryHere, Action::restoreUserHere };
 
     int checked = 0, failures = 0;
 
@@ -305,9 +328,18 @@ TEST (PresetHandOver, NewestRequestWinsInEveryOrderingOfUpToThreeActions)
                 for (auto l : letters)
                     schedule.actions.push_back (alphabet[l]);
 
+                // Two moves in a row that no request separates may take the parameter away and
+                // back before a block reads it: nothing anyone can see happened, so they are not
+                // checked.
+                const auto isMove = [] (Action a) { return a == Action::hostMove || a == Action::stateMovesPreset; };
+                bool roundTrip = false;
+
+                for (size_t i = 1; i < length; ++i)
+                    roundTrip = roundTrip || (isMove (schedule.actions[i - 1]) && isMove (schedule.actions[i]));
+
                 schedule.slots.assign (length, 0);
 
-                for (;;)
+                for (; ! roundTrip;)
                 {
                     bool skipped = false;
 
