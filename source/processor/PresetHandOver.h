@@ -142,7 +142,7 @@ public:
         const auto request = std::max (newest, recordedSequence (record));
 
         // The factory side: the parameter moved, or a request was raised while it stayed.
-        std::uint64_t factoryKey = 0, keptKey = 0;
+        std::uint64_t factoryKey = 0;
         bool factoryAsked = false, hostMove = false;
 
         // The index that a new request stood at is its own (or one it took over from the host).
@@ -157,13 +157,12 @@ public:
                                : makeKey (recordedSequence (record), Rank::request);
             factoryAsked = true;
             hostMove = moved;
-            keptKey = factoryKey;
         }
         else
         {
-            // A request raised with the index unchanged. Its index may have moved after the read
-            // above, when it is newer than the newest request seen there: it then counts only as
-            // far as that one, so the move that follows it is still handed over.
+            // A request raised with the index unchanged. A request newer than the index read
+            // above may have moved the parameter after it: that move, seen in the next block
+            // with the same number, is handed over again (an equal key counts).
             pause (Step::presetChanged);
 
             if (presetChanged.exchange (false))
@@ -172,7 +171,6 @@ public:
                 const auto factoryRequest = factoryRequestSequence.load();
                 factoryAsked = true;
                 factoryKey = makeKey (factoryRequest, Rank::request);
-                keptKey = makeKey (std::min (factoryRequest, request), Rank::request);
             }
         }
 
@@ -181,7 +179,7 @@ public:
         if (factory)
         {
             applyFactory (index);
-            engineKey = keptKey; // judged by its own number, kept by the one it is sure of
+            engineKey = factoryKey;
         }
 
         // The newest queued user block, unless something newer came after it. Every waiting

@@ -53,7 +53,8 @@ enum class Action
     stateMovesPreset,
     restoreFactoryHere,
     restoreUserHere,
-    hostMove
+    hostMove,
+    selectSecondAroundABlock
 };
 
 const char* describe (Action action)
@@ -70,6 +71,7 @@ const char* describe (Action action)
         case Action::stateMovesPreset:   return "a restore moves the parameter to 2";
         case Action::restoreFactoryHere: return "the rest of a factory restore";
         case Action::restoreUserHere:    return "the rest of a restore of U3";
+        case Action::selectSecondAroundABlock: return "select 1, a whole block run between its move and its request";
         case Action::hostMove:       return "host moves to 3";
     }
 
@@ -126,6 +128,7 @@ public:
             case Action::loadTwo:        load ({ "U2", 102 }); break;
             case Action::selectFirst:    select (0); break;
             case Action::selectSecond:   select (1); break;
+            case Action::selectSecondAroundABlock: select (1, true); break;
             case Action::save:           save(); break;
             case Action::restoreFactory: restore (std::nullopt); break;
             case Action::restoreUser:    restore (Preset { "U3", 103 }); break;
@@ -154,11 +157,15 @@ private:
         expected = preset;
     }
 
-    void select (int i)
+    void select (int i, bool blockAfterTheMove = false)
     {
         user.reset();
-        handOver.requestFactoryPreset ([this, i] {
+        handOver.requestFactoryPreset ([this, i, blockAfterTheMove] {
             presetParameter = static_cast<float> (i);
+
+            if (blockAfterTheMove)
+                block();
+
             return index();
         });
         expected = factory (i);
@@ -309,7 +316,8 @@ TEST (PresetHandOver, NewestRequestWinsInEveryOrderingOfUpToThreeActions)
 
     const std::vector<Action> alphabet { Action::loadOne, Action::loadTwo, Action::selectFirst, Action::selectSecond,
                                          Action::save, Action::restoreFactory, Action::restoreUser, Action::hostMove,
-                                         Action::stateMovesPreset, Action::restoreFactoryHere, Action::restoreUserHere };
+                                         Action::stateMovesPreset, Action::restoreFactoryHere, Action::restoreUserHere,
+                                         Action::selectSecondAroundABlock };
 
     int checked = 0, failures = 0;
 
@@ -341,9 +349,17 @@ TEST (PresetHandOver, NewestRequestWinsInEveryOrderingOfUpToThreeActions)
 
                 for (; ! roundTrip;)
                 {
-                    bool skipped = false;
+                    // An action that runs a block of its own runs only between blocks: there is
+                    // one audio thread.
+                    bool nested = false;
 
-                    if (! run (start, schedule, skipped) && ++failures >= 10)
+                    for (size_t i = 0; i < length; ++i)
+                        nested = nested || (schedule.actions[i] == Action::selectSecondAroundABlock
+                                            && schedule.slots[i] % (stepsPerBlock + 1) != 0);
+
+                    bool skipped = nested;
+
+                    if (! nested && ! run (start, schedule, skipped) && ++failures >= 10)
                         FAIL() << "stopped after 10 failures";
 
                     checked += skipped ? 0 : 1;
