@@ -340,9 +340,9 @@ void ZuvoRiserAudioProcessor::process (juce::AudioBuffer<float>& buffer, Between
 
     // The newest preset change: a factory preset's block first, then a queued user block.
     handOver.applyNewest ([this] { return getCurrentPresetIndex(); },
-                       [this] (int index) { engine.setPresetParams (factoryPresets[static_cast<size_t> (index)].params); },
-                       [this] (const PresetParams& block) { engine.setPresetParams (block); },
-                       betweenReads);
+                          [this] (int index) { engine.setPresetParams (factoryPresets[static_cast<size_t> (index)].params); },
+                          [this] (const PresetParams& block) { engine.setPresetParams (block); },
+                          betweenReads);
 
     engine.tailsRing = loadSwitch (tailsRingParam, ParameterDefaults::tailsRing);
     engine.volumeRide = loadSwitch (volumeRideParam, ParameterDefaults::volumeRide);
