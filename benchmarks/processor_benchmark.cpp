@@ -9,14 +9,16 @@
 // playing transport, which stops for one block at the ramp's end and plays again from bar 1.
 // The engine alone receives exactly the calls the processor makes for each block. Counters:
 // "ns/frame" (processor time per stereo frame, steadier than the wall clock on a busy machine)
-// and "x realtime" (audio duration / that time).
+// and "x realtime" (audio duration / that time). HOME points at a temporary folder meanwhile.
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace
 {
@@ -215,15 +217,33 @@ BENCHMARK (processorBlock)->MinTime (3.0);
 
 int main (int argc, char** argv)
 {
-    // The processor's parameters run a timer, which wants JUCE's message manager.
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // The processor finds its user preset folder, and moves legacy presets into it, under HOME:
+    // a private one keeps the benchmark away from the user's own presets.
+    char homePattern[] = "/tmp/tovalix-benchmark-home-XXXXXX";
 
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+    if (::mkdtemp (homePattern) == nullptr)
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ::setenv ("HOME", homePattern, 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ::unsetenv ("XDG_DATA_HOME");
+
+    int result = 0;
+
+    {
+        // The processor's parameters run a timer, which wants JUCE's message manager.
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+        benchmark::Initialize (&argc, argv);
+
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+
+        benchmark::Shutdown();
+    }
+
+    juce::File (homePattern).deleteRecursively();
+    return result;
 }

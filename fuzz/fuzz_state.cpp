@@ -1,13 +1,15 @@
 // Bytes as a plug-in state: given to setStateInformation as they are, and again as the XML text
 // inside JUCE's binary wrapper (so that mutations of the text are not all refused for a wrong
 // length). Aborts on a raw parameter value or an output sample that is not a finite number, and
-// on a state of the processor's own that does not restore to the same parameter values.
+// on a state of the processor's own that does not restore to the same parameter values, raw and
+// normalised, whatever the host set in between.
 #include "FuzzChecks.h"
 
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <unistd.h>
@@ -50,6 +52,25 @@ std::vector<float> rawValues (ZuvoRiserAudioProcessor& processor)
     }
 
     return values;
+}
+
+std::vector<float> normalisedValues (ZuvoRiserAudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+
+    return values;
+}
+
+bool sameWithin (const std::vector<float>& a, const std::vector<float>& b, float tolerance)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs (a[i] - b[i]) > tolerance)
+            return false;
+
+    return a.size() == b.size();
 }
 
 void restore (ZuvoRiserAudioProcessor& processor, const void* data, std::size_t size)
@@ -107,14 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         restore (processor, bytes, length);
         const auto values = rawValues (processor);
+        const auto normalised = normalisedValues (processor);
 
-        // What the processor writes, it reads back to the same values.
+        // What the processor writes, it reads back to the same values, whatever the host set
+        // in between.
         juce::MemoryBlock own;
         processor.getStateInformation (own);
+        juce::Random random (static_cast<juce::int64> (size));
+
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (random.nextFloat());
+
         restore (processor, own.getData(), own.getSize());
         require (rawValues (processor) == values, "own state does not restore to the same values");
-
-        juce::Random random (static_cast<juce::int64> (size));
+        require (sameWithin (normalisedValues (processor), normalised, 1.0e-6f), "own state does not restore to the same normalised values");
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < host->buffer.getNumSamples(); ++i)

@@ -23,8 +23,8 @@ public:
     /** The message thread's decision for its own request: taken as it is. */
     void set (bool user, std::uint64_t sequence) noexcept { word.store (pack (user, sequence)); }
 
-    /** The audio thread carrying out a request: takes effect unless a newer request has
-        decided already.
+    /** The audio thread following a host's move of the preset made after request sequence:
+        takes effect unless a newer request has decided already.
     */
     void setUnlessNewer (bool user, std::uint64_t sequence) noexcept
     {
@@ -35,20 +35,21 @@ public:
                 return;
     }
 
-    /** The audio thread following a change the host made (no request of ours): falls back to
-        the factory preset unless keepUser() says a user preset is still on its way.
+    /** The audio thread answering a request: takes effect only when the flag still holds the
+        decision of an older one (the message thread decides each request itself, usually first).
     */
-    template <typename KeepUser>
-    void clearUnless (KeepUser&& keepUser) noexcept
+    void setIfOlder (bool user, std::uint64_t sequence) noexcept
     {
         auto current = word.load();
 
-        while ((current & 1u) != 0 && ! keepUser())
-            if (word.compare_exchange_weak (current, current & ~std::uint64_t { 1 }))
+        while ((current >> 1) < sequence)
+            if (word.compare_exchange_weak (current, pack (user, sequence)))
                 return;
     }
 
 private:
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+
     static std::uint64_t pack (bool user, std::uint64_t sequence) noexcept
     {
         return (sequence << 1) | (user ? 1u : 0u);

@@ -86,9 +86,6 @@ public:
     /** Blocks waiting to be read. */
     int getNumReady() const noexcept { return fifo.getNumReady(); }
 
-    /** Whether a push now would be taken (the writer's view: space only grows behind its back). */
-    bool hasFreeSpace() const noexcept { return fifo.getFreeSpace() > 0; }
-
 private:
     // JUCE's AbstractFifo is compiled without ThreadSanitizer, which therefore cannot see the
     // ordering its positions give to the slots; these tell it, in ThreadSanitizer builds only.

@@ -65,7 +65,9 @@ HostTransport readTransport (juce::AudioPlayHead* playHead)
 int findDropSample (const AutoRampState& ramp, const AutoRampSettings& settings, const HostTransport& transport,
                     double sampleRate, int n) noexcept
 {
-    if (! transport.isPlaying || ! ramp.armed || ramp.done || ! (transport.bpm > 0.0))
+    // A block of one sample has no place inside it for a cut: the drop then takes effect at the
+    // next block's start.
+    if (n < 2 || ! transport.isPlaying || ! ramp.armed || ramp.done || ! (transport.bpm > 0.0))
         return n;
 
     const double s = (ramp.getEndPpq (settings) - transport.ppq) * 60.0 / transport.bpm * sampleRate;
@@ -219,6 +221,8 @@ ZuvoRiserAudioProcessor::ZuvoRiserAudioProcessor (std::vector<RiserPreset> bank)
     for (int effect = 0; effect < numEffects; ++effect)
         amountParams[static_cast<size_t> (effect)] = parameters.getRawParameterValue (ParameterIds::amount (effect));
 
+    handOver.start (getCurrentPresetIndex());
+
     migrateLegacyUserPresets (userPresetFolder, getLegacyPresetFolder());
 }
 
@@ -282,17 +286,14 @@ EffectAmounts ZuvoRiserAudioProcessor::getEffectAmounts() const noexcept
 //==============================================================================
 void ZuvoRiserAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    lastLoadedPresetIndex = getCurrentPresetIndex();
-    curveFifo.reset();
-    presetChanged = false;
+    // The queued blocks and the raised request are dropped: the engine gets the active
+    // preset's block right here.
+    const int presetIndex = getCurrentPresetIndex();
+    const bool userActive = isUserPresetActive();
+    handOver.prepare (presetIndex, userActive);
 
-    // The queued blocks are dropped: the engine gets the active preset's block right here.
-    lastAppliedUserSequence = newestUserBlockSequence.load();
-
-    if (isUserPresetActive())
-        engine.setPresetParams (activeUserPreset->params);
-    else
-        engine.setPresetParams (factoryPresets[static_cast<size_t> (clampPresetIndex (lastLoadedPresetIndex))].params);
+    engine.setPresetParams (userActive ? activeUserPreset->params
+                                       : factoryPresets[static_cast<size_t> (clampPresetIndex (presetIndex))].params);
 
     engine.setIntensity (loadSwitch (autoRampParam, ParameterDefaults::autoRamp)
                              ? 0.0f
@@ -313,6 +314,11 @@ void ZuvoRiserAudioProcessor::releaseResources() {}
 
 void ZuvoRiserAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, {});
+}
+
+void ZuvoRiserAudioProcessor::process (juce::AudioBuffer<float>& buffer, BetweenReads betweenReads) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int n = buffer.getNumSamples();
@@ -332,47 +338,11 @@ void ZuvoRiserAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             buffer.clear (channel, 0, n);
     }
 
-    // A factory preset that changed, or that the message thread asks for again, unless a user
-    // preset block handed over after that request is already playing. A change of the "preset"
-    // parameter without a request of ours behind it came from the host. The request flag is
-    // read before its number, which the message thread publishes first.
-    const int presetIndex = getCurrentPresetIndex();
-    const bool indexChanged = presetIndex != lastLoadedPresetIndex;
-    const bool requested = indexChanged ? presetChanged.load() : presetChanged.exchange (false);
-    const auto factoryRequest = factoryRequestSequence.load();
-
-    if (indexChanged || requested)
-    {
-        const bool outdatedRequest = requested && factoryRequest <= lastAppliedUserSequence;
-
-        if (! outdatedRequest)
-        {
-            engine.setPresetParams (factoryPresets[static_cast<size_t> (presetIndex)].params);
-
-            if (requested)
-                userPresetActive.setUnlessNewer (false, factoryRequest);
-            else
-                userPresetActive.clearUnless ([this] { return newestUserBlockSequence.load() > lastAppliedUserSequence; });
-        }
-
-        lastLoadedPresetIndex = presetIndex;
-    }
-
-    // The newest queued user preset block, unless a factory request came after it.
-    const auto newestFactoryRequest = factoryRequestSequence.load();
-    std::uint64_t takenUserSequence = 0;
-
-    curveFifo.takeNewest ([this, newestFactoryRequest, &takenUserSequence] (const PresetParams& block, std::uint64_t sequence) noexcept {
-        if (sequence > newestFactoryRequest)
-        {
-            engine.setPresetParams (block);
-            lastAppliedUserSequence = sequence;
-            takenUserSequence = sequence;
-        }
-    });
-
-    if (takenUserSequence != 0)
-        userPresetActive.setUnlessNewer (true, takenUserSequence);
+    // The newest preset change: a factory preset's block first, then a queued user block.
+    handOver.applyNewest ([this] { return getCurrentPresetIndex(); },
+                          [this] (int index) { engine.setPresetParams (factoryPresets[static_cast<size_t> (index)].params); },
+                          [this] (const PresetParams& block) { engine.setPresetParams (block); },
+                          betweenReads);
 
     engine.tailsRing = loadSwitch (tailsRingParam, ParameterDefaults::tailsRing);
     engine.volumeRide = loadSwitch (volumeRideParam, ParameterDefaults::volumeRide);
@@ -455,24 +425,17 @@ void ZuvoRiserAudioProcessor::changeProgramName (int, const juce::String&) {}
 void ZuvoRiserAudioProcessor::selectFactoryPreset (int index)
 {
     activeUserPreset.reset();
-    const auto sequence = ++lastRequestSequence;
-    userPresetActive.set (false, sequence);
-    setPresetParameter (index);
-    requestFactoryPreset (sequence);
-}
-
-void ZuvoRiserAudioProcessor::requestFactoryPreset (std::uint64_t sequence) noexcept
-{
-    // The number is published before the flag, so a block that takes the flag also sees it.
-    factoryRequestSequence = sequence;
-    presetChanged = true;
+    handOver.requestFactoryPreset ([this, index] {
+        setPresetParameter (index);
+        return getCurrentPresetIndex();
+    });
 }
 
 void ZuvoRiserAudioProcessor::loadUserPreset (const UserPreset& preset)
 {
     activeUserPreset = preset;
     setEffectAmounts (preset.amounts);
-    userPresetActive.set (true, pushPresetParams (preset.params));
+    pushPresetParams (preset.params);
 }
 
 juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
@@ -481,14 +444,17 @@ juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
     preset.name = name.trim().isEmpty() ? juce::String ("Untitled") : name.trim();
     preset.amounts = getEffectAmounts();
 
-    if (isUserPresetActive())
+    const int presetIndex = getCurrentPresetIndex();
+    const bool fromUserPreset = handOver.isUserPresetActive (presetIndex) && activeUserPreset.has_value();
+
+    if (fromUserPreset)
     {
         preset.genre = activeUserPreset->genre;
         preset.params = activeUserPreset->params;
     }
     else
     {
-        const auto& factory = factoryPresets[static_cast<size_t> (getCurrentPresetIndex())];
+        const auto& factory = factoryPresets[static_cast<size_t> (presetIndex)];
         preset.genre = factory.genre;
         preset.params = factory.params;
     }
@@ -497,10 +463,8 @@ juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
 
     if (file != juce::File())
     {
-        // Not a hand-over (the engine already runs this block), but a decision that a factory
-        // reload still on its way must not undo.
         activeUserPreset = preset;
-        userPresetActive.set (true, ++lastRequestSequence);
+        handOver.noteSavedUserPreset (presetIndex, ! fromUserPreset);
     }
 
     return file;
@@ -524,7 +488,7 @@ juce::String ZuvoRiserAudioProcessor::getActivePresetName() const
 
 bool ZuvoRiserAudioProcessor::isUserPresetActive() const noexcept
 {
-    return userPresetActive.isUser() && activeUserPreset.has_value();
+    return handOver.isUserPresetActive (getCurrentPresetIndex()) && activeUserPreset.has_value();
 }
 
 float ZuvoRiserAudioProcessor::readAndResetPeak (int channel) noexcept
@@ -544,18 +508,9 @@ void ZuvoRiserAudioProcessor::setPresetParameter (int index)
     parameter->endChangeGesture();
 }
 
-std::uint64_t ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block)
+void ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block)
 {
-    const auto sequence = ++lastRequestSequence;
-
-    // A full queue drops the block; only a queued one counts as on its way to the engine.
-    if (curveFifo.hasFreeSpace())
-    {
-        newestUserBlockSequence = sequence;
-        curveFifo.push (block, sequence);
-    }
-
-    return sequence;
+    handOver.queueUserPreset (block, getCurrentPresetIndex());
 }
 
 void ZuvoRiserAudioProcessor::setEffectAmounts (const EffectAmounts& amounts)
@@ -606,6 +561,7 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     const auto userPresetText = tree.getProperty (userPresetId).toString();
 
     parameters.replaceState (tree);
+    restoreNormalisedValues();
 
     if (presetName.isNotEmpty())
     {
@@ -620,14 +576,34 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (userPresetText.isNotEmpty() && userPresetFromJson (userPresetText, restored))
     {
         activeUserPreset = restored;
-        userPresetActive.set (true, pushPresetParams (restored.params));
+        pushPresetParams (restored.params);
     }
     else
     {
         activeUserPreset.reset();
-        const auto sequence = ++lastRequestSequence;
-        userPresetActive.set (false, sequence);
-        requestFactoryPreset (sequence);
+        handOver.requestFactoryPreset ([this] { return getCurrentPresetIndex(); });
+    }
+}
+
+void ZuvoRiserAudioProcessor::restoreNormalisedValues()
+{
+    // The state tree sets a parameter only when its plain value changes, so a switch the host
+    // left at 0.3 would still read 0.3 after restoring a state that holds 0: the host compares
+    // the normalised values it saved with those it reads back.
+    for (auto* p : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto stored = parameters.getParameterAsValue (parameter->paramID).getValue();
+        const float plain = stored.isVoid() ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                            : static_cast<float> (stored);
+        const float normalised = parameter->convertTo0to1 (plain);
+
+        if (! juce::approximatelyEqual (parameter->getValue(), normalised))
+            parameter->setValueNotifyingHost (normalised);
     }
 }
 

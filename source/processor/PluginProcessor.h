@@ -1,26 +1,24 @@
 #pragma once
 
 #include "engine/RiserEngine.h"
-#include "processor/ActivePresetFlag.h"
 #include "presets/PresetModel.h"
 #include "processor/AutoRamp.h"
-#include "processor/CurveBlockFifo.h"
 #include "processor/Parameters.h"
+#include "processor/PresetHandOver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 /** The plug-in's audio processor: the one object through which the host reaches Tovalix.
 
     The message thread owns the preset functions, the state and the active user preset; the
-    audio thread runs processBlock. They share only atomics: the parameters' raw values, two
-    flags, the newest factory request's sequence number, the hand-over queue of user preset
-    blocks and the display values.
+    audio thread runs processBlock. They share only atomics: the parameters' raw values, the
+    preset hand-over (a flag, a request flag, request numbers and the queue of user preset
+    blocks) and the display values.
 */
 class ZuvoRiserAudioProcessor : public juce::AudioProcessor
 {
@@ -116,21 +114,10 @@ private:
 
     RiserEngine engine;
     AutoRampState autoRamp;
-    int lastLoadedPresetIndex = -1;
-    CurveBlockFifo curveFifo;
-    std::atomic<bool> presetChanged { false };
-    ActivePresetFlag userPresetActive;
+    // The factory index last handed to the engine, the queue of user preset blocks, the
+    // raised factory request and the active-preset flag, with the numbers that order them.
+    PresetHandOver handOver;
     std::optional<UserPreset> activeUserPreset;
-
-    // Every request of the message thread (a user preset loaded, restored or saved, a factory
-    // preset selected or restored) takes the next number. The audio thread drops a queued user
-    // block older than the newest factory request, ignores a factory request older than the user
-    // block it last applied, and never overwrites a newer decision in userPresetActive, so the
-    // latest request always wins and the flag agrees with the engine.
-    std::uint64_t lastRequestSequence = 0;                      // message thread
-    std::atomic<std::uint64_t> factoryRequestSequence { 0 };    // written by the message thread
-    std::atomic<std::uint64_t> newestUserBlockSequence { 0 };   // written by the message thread
-    std::uint64_t lastAppliedUserSequence = 0;                  // audio thread; prepareToPlay
 
 public:
     /** The INTENSITY the editor shows: the ramp's value while the auto-ramp is on, else the
@@ -146,10 +133,27 @@ private:
 
     //==============================================================================
     void setPresetParameter (int index);
-    std::uint64_t pushPresetParams (const PresetParams& block);
+    void pushPresetParams (const PresetParams& block);
     void setEffectAmounts (const EffectAmounts& amounts);
-    void requestFactoryPreset (std::uint64_t sequence) noexcept;
+    void restoreNormalisedValues();
     int clampPresetIndex (int index) const noexcept;
+
+    /** Called with a context and a PresetHandOver::Step before each of the hand-over's shared
+        reads; empty on the audio thread, a test's way to act between them.
+    */
+    struct BetweenReads
+    {
+        void (*function) (void*, PresetHandOver::Step) = nullptr;
+        void* context = nullptr;
+
+        void operator() (PresetHandOver::Step step) const noexcept
+        {
+            if (function != nullptr)
+                function (context, step);
+        }
+    };
+
+    void process (juce::AudioBuffer<float>& buffer, BetweenReads betweenReads) noexcept;
 
     friend struct ZuvoRiserAudioProcessorProbe; // read access for the processor's tests
 

@@ -21,19 +21,21 @@ TEST (ActivePresetFlag, AnOlderRequestNeverOverwritesANewerDecision)
     EXPECT_TRUE (flag.isUser());
 }
 
-TEST (ActivePresetFlag, AHostChangeClearsTheUserPresetUnlessOneIsOnItsWay)
+TEST (ActivePresetFlag, AnAnswerToARequestTakesEffectOnlyOverAnOlderDecision)
 {
     ActivePresetFlag flag;
-    flag.set (true, 3);
+    flag.set (true, 3); // a save, request 3
 
-    flag.clearUnless ([] { return true; });
+    flag.setIfOlder (false, 3); // the audio thread answering request 3 itself: the save decided
     EXPECT_TRUE (flag.isUser());
 
-    flag.clearUnless ([] { return false; });
-    EXPECT_FALSE (flag.isUser());
+    flag.setIfOlder (false, 2); // an older request
+    EXPECT_TRUE (flag.isUser());
     EXPECT_EQ (flag.getSequence(), 3u);
 
-    flag.clearUnless ([] { return false; }); // already a factory preset: nothing to do
+    flag.setIfOlder (false, 4); // a block taken before its own request had decided
     EXPECT_FALSE (flag.isUser());
+    EXPECT_EQ (flag.getSequence(), 4u);
 }
+
 } // namespace

@@ -272,6 +272,10 @@ TEST (ProcessorAutoRamp, DropsAtTheExactSampleOfTheDownbeat)
         { "no tempo from the host: 120", 44100.0, 256, noTempo, 4, 4, 0, 16.0, 99.5, 100 },
         { "tempo 500: the engine at 300, the end at 500", 96000.0, 512, 500.0, 4, 4, 0, 16.0, 199.5, 200 },
         { "tempo 0: no cut, the next block finishes", 48000.0, 512, 0.0, 4, 4, 0, 16.0, 375.0, 512 },
+        // A block of one sample has no place for a cut: the drop comes at the next block's start.
+        { "one-sample blocks, the end inside one", 48000.0, 1, 120.0, 4, 4, 0, 16.0, 0.3, 1 },
+        { "two-sample blocks, the end half a sample in", 48000.0, 2, 120.0, 4, 4, 0, 16.0, 0.5, 1 },
+        { "two-sample blocks, the end one and a half samples in", 48000.0, 2, 120.0, 4, 4, 0, 16.0, 1.5, 1 },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
-// One thread plays the message thread (loads, selects, saves, restores) while another runs the
-// audio callback on noise. At every quiet point the engine must run the active preset's block.
+// One thread plays the message thread (loads, selects, saves, restores) and the host's automation
+// of "preset", while another runs the audio callback on noise. At every quiet point the engine
+// must run the active preset's block, the one the newest action asked for.
 #include "ProcessorTestHost.h"
 
 #include "helpers/TestEnvironment.h"
@@ -126,7 +127,7 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
     std::vector<SavedState> states;
     Expectation expected { false, processor.factoryPresets[0].name };
     juce::Random random (2024);
-    int saves = 0, checks = 0;
+    int saves = 0, checks = 0, hostMoves = 0;
 
     {
         AudioThread audio (processor, playHead);
@@ -139,7 +140,9 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
 
             for (int a = 0; a < actions; ++a)
             {
-                switch (random.nextInt (states.empty() ? 3 : 4))
+                const int kind = random.nextInt (5);
+
+                switch (kind == 3 && states.empty() ? 4 : kind)
                 {
                     case 0:
                     {
@@ -173,6 +176,20 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
                         {
                             userBlocks[name] = saved.params;
                             expected = { true, name };
+                        }
+
+                        break;
+                    }
+                    case 4:
+                    {
+                        // The host's automation moves "preset"; to the index it holds, it changes nothing.
+                        const int index = random.nextInt (processor.getNumPrograms());
+
+                        if (index != processor.getCurrentPresetIndex())
+                        {
+                            setParameter (processor, "preset", static_cast<float> (index));
+                            expected = { false, processor.factoryPresets[static_cast<size_t> (index)].name };
+                            ++hostMoves;
                         }
 
                         break;
@@ -217,5 +234,6 @@ TEST (ProcessorConcurrency, EngineRunsTheActivePresetAtEveryQuietPoint)
 
     processor.setPlayHead (nullptr);
     EXPECT_EQ (checks, 250);
+    EXPECT_GT (hostMoves, 20);
 }
 } // namespace

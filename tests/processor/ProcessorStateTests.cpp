@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -127,6 +128,55 @@ TEST (ProcessorState, RestoreBringsEveryValueBack)
     ZuvoRiserAudioProcessor fresh;
     restore (fresh, blob);
     EXPECT_EQ (rawValues (fresh), saved);
+}
+
+// A host compares the normalised values it saved with those it reads back after a restore,
+// whatever it set in between: switches and choices too, which the state tree leaves alone when
+// their plain value did not change.
+TEST (ProcessorState, RestoredStateReadsBackItsNormalisedValues)
+{
+    for (const bool withUserPreset : { false, true })
+    {
+        SCOPED_TRACE (withUserPreset ? "user preset" : "factory preset");
+        ZuvoRiserAudioProcessor processor;
+        setDistinctValues (processor, 21);
+
+        if (withUserPreset)
+            processor.loadUserPreset (makeUserPreset (processor, 4, "Mine", 0.27f));
+
+        const auto blob = stateOf (processor);
+        EXPECT_EQ (processor.isUserPresetActive(), withUserPreset);
+
+        // What the blob holds, as the normalised value of each parameter.
+        const auto xml = xmlOf (blob);
+        ASSERT_NE (xml, nullptr);
+        std::map<juce::String, float> stored;
+
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            stored[child->getStringAttribute ("id")] = static_cast<float> (child->getDoubleAttribute ("value"));
+
+        ASSERT_EQ (stored.size(), static_cast<size_t> (processor.getParameters().size()));
+
+        juce::Random random (5);
+
+        for (int round = 0; round < 20; ++round)
+        {
+            // The host sets every parameter to any normalised value, then restores.
+            for (auto* p : processor.getParameters())
+                p->setValueNotifyingHost (random.nextFloat());
+
+            restore (processor, blob);
+
+            for (auto* p : processor.getParameters())
+            {
+                auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+                EXPECT_NEAR (ranged.getValue(), ranged.convertTo0to1 (stored.at (ranged.paramID)), 1.0e-6)
+                    << ranged.paramID << " in round " << round;
+            }
+
+            EXPECT_EQ (processor.isUserPresetActive(), withUserPreset);
+        }
+    }
 }
 
 TEST (ProcessorState, FactoryPresetIsFoundByItsName)

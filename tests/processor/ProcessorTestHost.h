@@ -9,12 +9,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
-/** Read access to the processor's engine, for checks made while no block is being processed. */
+/** Read access to the processor's engine, for checks made while no block is being processed,
+    and a block run with the test acting between the preset hand-over's shared reads.
+*/
 struct ZuvoRiserAudioProcessorProbe
 {
     static const RiserEngine& engine (const ZuvoRiserAudioProcessor& processor) { return processor.engine; }
+
+    /** Processes one block as processBlock does, calling between (step) before each of the
+        hand-over's shared reads and writes, on this same thread.
+    */
+    static void processPausing (ZuvoRiserAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                std::function<void (PresetHandOver::Step)> between)
+    {
+        ZuvoRiserAudioProcessor::BetweenReads pause;
+        pause.function = [] (void* context, PresetHandOver::Step step) {
+            (*static_cast<std::function<void (PresetHandOver::Step)>*> (context)) (step);
+        };
+        pause.context = &between;
+        processor.process (buffer, pause);
+    }
 };
 
 namespace tovalix::test

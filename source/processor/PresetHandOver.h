@@ -1,0 +1,281 @@
+#pragma once
+
+#include "processor/ActivePresetFlag.h"
+#include "processor/CurveBlockFifo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+/** The road of a preset change from the message thread to the engine on the audio thread.
+
+    Every request of the message thread (a factory preset selected or restored, a user preset
+    loaded or restored, a user preset saved) takes the next number. It publishes that number with
+    the index the "preset" parameter stood at for it, after moving the parameter itself, so the
+    audio thread can tell a move that a request made (or one that came before it) from a move
+    the host made afterwards. The audio thread then gives the engine the block of the newest thing that
+    happened: a factory request, a queued user block or a host's move. Whatever it passes over
+    counts as taken. The active-preset flag carries the number of the request that decided it,
+    so that nothing the audio thread does on behalf of an older request can undo a newer one.
+
+    The message-thread calls must come from one thread; applyNewest() from one other thread;
+    prepare() only while applyNewest() is not running. applyNewest() takes no lock and allocates
+    nothing.
+*/
+class PresetHandOver
+{
+public:
+    /** The shared reads and writes of applyNewest(), in the order it makes them. */
+    enum class Step
+    {
+        newestRequest,
+        indexRecord,
+        presetIndex,
+        presetChanged,
+        factoryRequest,
+        queue,
+        flag
+    };
+
+    /** Does nothing between the steps: the audio thread's choice. */
+    struct NoPause
+    {
+        void operator() (Step) const noexcept {}
+    };
+
+    PresetHandOver() = default;
+
+    //==============================================================================
+    // Message thread
+
+    /** The index the "preset" parameter holds before any request. */
+    void start (int currentIndex) noexcept { indexRecord.store (packRecord (currentIndex, 0)); }
+
+    /** Makes the factory preset at the index that moveParameter() leaves (and returns) the active
+        one: lowers the flag, lets moveParameter move the "preset" parameter, then raises the
+        request for the audio thread.
+    */
+    template <typename MoveParameter>
+    void requestFactoryPreset (MoveParameter&& moveParameter)
+    {
+        const auto request = ++lastRequestSequence;
+        userPresetActive.set (false, request);
+        const int index = moveParameter();
+        publish (request, index);
+        raiseFactoryRequest (request);
+    }
+
+    /** Makes a user preset the active one: queues its block (dropped when three wait), then
+        raises the flag. currentIndex is where the "preset" parameter stands.
+    */
+    void queueUserPreset (const PresetParams& block, int currentIndex) noexcept
+    {
+        const auto request = ++lastRequestSequence;
+        curveFifo.push (block, request);
+        userPresetActive.set (true, request);
+        publish (request, currentIndex);
+    }
+
+    /** A user preset saved from the active preset, which becomes the saved one. A user preset's
+        block needs no hand-over: the engine runs it already, or will once the requests before
+        this one arrive. A factory preset's block (at indexAtSave) is asked for once more, as the
+        engine may not have had it yet: after a host's move of the preset, for one.
+    */
+    void noteSavedUserPreset (int indexAtSave, bool savedFromFactoryPreset) noexcept
+    {
+        const auto request = ++lastRequestSequence;
+        userPresetActive.set (true, request);
+
+        if (savedFromFactoryPreset)
+        {
+            publish (request, indexAtSave);
+            raiseFactoryRequest (request);
+        }
+        else
+        {
+            newestRequest.store (request);
+        }
+    }
+
+    /** Whether the active preset is a user preset, with the "preset" parameter at currentIndex:
+        the flag says so and the host has not moved the parameter since the last request.
+    */
+    bool isUserPresetActive (int currentIndex) const noexcept
+    {
+        return userPresetActive.isUser() && recordedIndex (indexRecord.load()) == currentIndex;
+    }
+
+    /** Only while applyNewest() does not run: drops the queued blocks and the raised request, as
+        the caller gives the engine the active preset's block itself.
+    */
+    void prepare (int currentIndex, bool userPresetIsActive) noexcept
+    {
+        lastLoadedPresetIndex = currentIndex;
+        curveFifo.reset();
+        presetChanged.store (false);
+
+        lastSeenRequest = newestRequest.load();
+        engineKey = makeKey (lastSeenRequest, Rank::hostMove);
+
+        if (! userPresetIsActive)
+            userPresetActive.setUnlessNewer (false, lastSeenRequest);
+    }
+
+    //==============================================================================
+    // Audio thread
+
+    /** At the top of each block: gives applyFactory (index) and then applyUser (block) what the
+        engine must run, when anything changed. readIndex() reads the "preset" parameter's index;
+        pause (step) runs before each shared read or write (a test steps through them with it).
+    */
+    template <typename ReadIndex, typename ApplyFactory, typename ApplyUser, typename Pause = NoPause>
+    void applyNewest (ReadIndex&& readIndex, ApplyFactory&& applyFactory, ApplyUser&& applyUser, Pause&& pause = {}) noexcept
+    {
+        pause (Step::newestRequest);
+        const auto newest = newestRequest.load();
+        pause (Step::indexRecord);
+        const auto record = indexRecord.load();
+        pause (Step::presetIndex);
+        const int index = readIndex();
+
+        // A request may have recorded its index after the newest number was read.
+        const auto request = std::max (newest, recordedSequence (record));
+
+        // The factory side: the parameter moved, or a request was raised while it stayed.
+        std::uint64_t factoryKey = 0;
+        bool factoryAsked = false, hostMove = false;
+
+        // The index that a new request stood at is its own (or one it took over from the host).
+        // Any other index, or a change without a new request, is the host's, made after the
+        // newest request seen.
+        const bool newRequest = request != lastSeenRequest;
+        const bool moved = newRequest ? index != recordedIndex (record) : index != lastLoadedPresetIndex;
+
+        if (moved || index != lastLoadedPresetIndex)
+        {
+            factoryKey = moved ? makeKey (request, Rank::hostMove)
+                               : makeKey (recordedSequence (record), Rank::request);
+            factoryAsked = true;
+            hostMove = moved;
+        }
+        else
+        {
+            // A request raised with the index unchanged. A request newer than the index read
+            // above may have moved the parameter after it: that move, seen in the next block
+            // with the same number, is handed over again (an equal key counts).
+            pause (Step::presetChanged);
+
+            if (presetChanged.exchange (false))
+            {
+                pause (Step::factoryRequest);
+                const auto factoryRequest = factoryRequestSequence.load();
+                factoryAsked = true;
+                factoryKey = makeKey (factoryRequest, Rank::request);
+            }
+        }
+
+        const bool factory = factoryAsked && factoryKey >= engineKey;
+
+        if (factory)
+        {
+            applyFactory (index);
+            engineKey = factoryKey;
+        }
+
+        // The newest queued user block, unless something newer came after it. Every waiting
+        // block leaves the queue either way.
+        pause (Step::queue);
+        std::uint64_t userRequest = 0;
+
+        curveFifo.takeNewest ([&] (const PresetParams& block, std::uint64_t sequence) noexcept {
+            const auto key = makeKey (sequence, Rank::userBlock);
+
+            if (key > engineKey && key > factoryKey)
+            {
+                applyUser (block);
+                engineKey = key;
+                userRequest = sequence;
+            }
+        });
+
+        if (userRequest != 0)
+        {
+            pause (Step::flag);
+            userPresetActive.setIfOlder (true, userRequest);
+        }
+        else if (factory)
+        {
+            pause (Step::flag);
+
+            if (hostMove)
+                userPresetActive.setUnlessNewer (false, request);
+            else
+                userPresetActive.setIfOlder (false, sequenceOf (factoryKey));
+        }
+
+        lastLoadedPresetIndex = index;
+        lastSeenRequest = request;
+    }
+
+private:
+    // What the engine runs is ordered by (request number, rank): for one request its factory
+    // block comes before its user block, and a host's move after it comes after both.
+    enum class Rank : std::uint64_t
+    {
+        request = 0,
+        userBlock = 1,
+        hostMove = 2
+    };
+
+    static constexpr std::uint64_t makeKey (std::uint64_t sequence, Rank rank) noexcept
+    {
+        return (sequence << 2) | static_cast<std::uint64_t> (rank);
+    }
+
+    static constexpr std::uint64_t sequenceOf (std::uint64_t key) noexcept { return key >> 2; }
+    static constexpr Rank rankOf (std::uint64_t key) noexcept { return static_cast<Rank> (key & 3u); }
+
+    // The index and the request that recorded it, in one word.
+    static constexpr std::uint64_t indexMask = 0xffff;
+
+    static constexpr std::uint64_t packRecord (int index, std::uint64_t sequence) noexcept
+    {
+        return (sequence << 16) | (static_cast<std::uint64_t> (std::max (0, index)) & indexMask);
+    }
+
+    static constexpr int recordedIndex (std::uint64_t record) noexcept { return static_cast<int> (record & indexMask); }
+    static constexpr std::uint64_t recordedSequence (std::uint64_t record) noexcept { return record >> 16; }
+
+    void publish (std::uint64_t request, int index) noexcept
+    {
+        indexRecord.store (packRecord (index, request));
+        newestRequest.store (request);
+    }
+
+    void raiseFactoryRequest (std::uint64_t request) noexcept
+    {
+        // The number goes first: a block that takes the raised flag also sees it.
+        factoryRequestSequence.store (request);
+        presetChanged.store (true);
+    }
+
+    static_assert (std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<int>::is_always_lock_free); // the queue's positions
+    static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+
+    // The processor's hand-over members, in its declaration order.
+    int lastLoadedPresetIndex = -1;                         // audio thread; prepare
+    CurveBlockFifo curveFifo;                               // message thread writes, audio thread reads
+    std::atomic<bool> presetChanged { false };              // raised by the message thread, taken by the audio thread
+    ActivePresetFlag userPresetActive;                      // both threads
+
+    std::uint64_t lastRequestSequence = 0;                  // message thread
+    std::atomic<std::uint64_t> newestRequest { 0 };         // written by the message thread
+    std::atomic<std::uint64_t> indexRecord { 0 };           // written by the message thread
+    std::atomic<std::uint64_t> factoryRequestSequence { 0 }; // written by the message thread
+    std::uint64_t lastSeenRequest = 0;                      // audio thread; prepare
+    std::uint64_t engineKey = 0;                            // what the engine runs, as a key; audio thread; prepare
+
+    JUCE_DECLARE_NON_COPYABLE (PresetHandOver)
+};

@@ -1,0 +1,454 @@
+// The preset hand-over's protocol, checked without threads: message actions (load, select, save,
+// restore, the host's move of the preset) placed before, between and after each of the audio
+// side's shared reads, in every ordering of up to three actions over two blocks. After each
+// action the message side must name the newest request's preset, and once a block has run after
+// the last action, the engine must run that preset's block.
+#include "processor/PresetHandOver.h"
+
+#include "processor/Parameters.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** Blocks stand for presets by a number: 0 to 3 the factory presets, 100 on user blocks. */
+PresetParams makeBlock (int id)
+{
+    PresetParams block;
+    block.pingPong = static_cast<float> (id);
+    return block;
+}
+
+int blockId (const PresetParams& block) { return static_cast<int> (block.pingPong); }
+
+/** A preset as the message side knows it: its name and the block it plays. */
+struct Preset
+{
+    juce::String name;
+    int block = 0;
+
+    bool operator== (const Preset& other) const { return name == other.name && block == other.block; }
+};
+
+std::ostream& operator<< (std::ostream& out, const Preset& preset) { return out << preset.name.toStdString() << " (block " << preset.block << ")"; }
+
+enum class Action
+{
+    loadOne,
+    loadTwo,
+    selectFirst,
+    selectSecond,
+    save,
+    restoreFactory,
+    restoreUser,
+    stateMovesPreset,
+    restoreFactoryHere,
+    restoreUserHere,
+    hostMove,
+    selectSecondAroundABlock
+};
+
+const char* describe (Action action)
+{
+    switch (action)
+    {
+        case Action::loadOne:        return "load U1";
+        case Action::loadTwo:        return "load U2";
+        case Action::selectFirst:    return "select 0";
+        case Action::selectSecond:   return "select 1";
+        case Action::save:           return "save";
+        case Action::restoreFactory: return "restore factory 2";
+        case Action::restoreUser:    return "restore U3 at 2";
+        case Action::stateMovesPreset:   return "a restore moves the parameter to 2";
+        case Action::restoreFactoryHere: return "the rest of a factory restore";
+        case Action::restoreUserHere:    return "the rest of a restore of U3";
+        case Action::selectSecondAroundABlock: return "select 1, a whole block run between its move and its request";
+        case Action::hostMove:       return "host moves to 3";
+    }
+
+    return "?";
+}
+
+/** The processor's preset side in small: the "preset" parameter, the active user preset, the
+    engine's block, with the same calls into the hand-over as the processor makes. Next to it,
+    what the newest request says the active preset is.
+*/
+class Model
+{
+public:
+    Model() { handOver.start (index()); }
+
+    int index() const { return loadChoiceIndex (&presetParameter, 3, 0); }
+
+    Preset factory (int i) const { return { "F" + juce::String (i), i }; }
+
+    /** The active preset as the message side reports it. Not inlined: GCC 12's flow analysis
+        misreads the flag's atomic load when it is.
+    */
+    [[gnu::noinline]] Preset active() const
+    {
+        if (handOver.isUserPresetActive (index()) && user.has_value())
+            return *user;
+
+        return factory (index());
+    }
+
+    void prepare()
+    {
+        const auto preset = active();
+        handOver.prepare (index(), handOver.isUserPresetActive (index()) && user.has_value());
+        engine = preset.block;
+    }
+
+    template <typename Pause>
+    void block (Pause&& pause)
+    {
+        handOver.applyNewest ([this] { return index(); },
+                           [this] (int i) { engine = i; },
+                           [this] (const PresetParams& b) { engine = blockId (b); },
+                           pause);
+    }
+
+    void block() { block (PresetHandOver::NoPause {}); }
+
+    void act (Action action)
+    {
+        switch (action)
+        {
+            case Action::loadOne:        load ({ "U1", 101 }); break;
+            case Action::loadTwo:        load ({ "U2", 102 }); break;
+            case Action::selectFirst:    select (0); break;
+            case Action::selectSecond:   select (1); break;
+            case Action::selectSecondAroundABlock: select (1, true); break;
+            case Action::save:           save(); break;
+            case Action::restoreFactory: restore (std::nullopt); break;
+            case Action::restoreUser:    restore (Preset { "U3", 103 }); break;
+
+            // A restore in two parts, with the audio side's reads in between: the state tree
+            // moves the parameter before the request is made.
+            case Action::stateMovesPreset:   moveTo (2); break;
+            case Action::restoreFactoryHere: request (std::nullopt); break;
+            case Action::restoreUserHere:    request (Preset { "U3", 103 }); break;
+
+            case Action::hostMove:       moveTo (3); break;
+        }
+    }
+
+    std::atomic<float> presetParameter { 0.0f };
+    PresetHandOver handOver;
+    std::optional<Preset> user;
+    int engine = -1;
+    Preset expected { "F0", 0 };
+
+private:
+    void load (const Preset& preset)
+    {
+        user = preset;
+        handOver.queueUserPreset (makeBlock (preset.block), index());
+        expected = preset;
+    }
+
+    void select (int i, bool blockAfterTheMove = false)
+    {
+        user.reset();
+        handOver.requestFactoryPreset ([this, i, blockAfterTheMove] {
+            presetParameter = static_cast<float> (i);
+
+            if (blockAfterTheMove)
+                block();
+
+            return index();
+        });
+        expected = factory (i);
+    }
+
+    void save()
+    {
+        const int at = index();
+        const bool fromUser = handOver.isUserPresetActive (at) && user.has_value();
+        const Preset saved { "S" + juce::String (++saves), fromUser ? user->block : at };
+        user = saved;
+        handOver.noteSavedUserPreset (at, ! fromUser);
+        expected = { saved.name, expected.block };
+    }
+
+    void restore (const std::optional<Preset>& preset)
+    {
+        moveTo (2); // the state tree moves the parameter first
+        request (preset);
+    }
+
+    /** A move of the parameter that no request made: the host's, or the state tree's. */
+    void moveTo (int i)
+    {
+        if (index() != i)
+        {
+            presetParameter = static_cast<float> (i);
+            expected = factory (i);
+        }
+    }
+
+    /** A restore's request, with the parameter where it stands. */
+    void request (const std::optional<Preset>& preset)
+    {
+        if (preset.has_value())
+        {
+            user = preset;
+            handOver.queueUserPreset (makeBlock (preset->block), index());
+            expected = *preset;
+        }
+        else
+        {
+            user.reset();
+            handOver.requestFactoryPreset ([this] { return index(); });
+            expected = factory (index());
+        }
+    }
+
+    int saves = 0;
+};
+
+/** Where the actions of one schedule run: slot 0 before the first block, then one slot per
+    shared read of the first block, one between the blocks, one per read of the second block,
+    and the last after it.
+*/
+struct Schedule
+{
+    std::vector<Action> actions;
+    std::vector<int> slots; // non-decreasing, one per action
+};
+
+constexpr int stepsPerBlock = 7; // PresetHandOver::Step's members
+constexpr int numSlots = 2 * stepsPerBlock + 3;
+
+std::string describe (const Schedule& schedule)
+{
+    juce::StringArray parts;
+
+    for (size_t i = 0; i < schedule.actions.size(); ++i)
+        parts.add (juce::String (describe (schedule.actions[i])) + " @" + juce::String (schedule.slots[i]));
+
+    return parts.joinIntoString (", ").toStdString();
+}
+
+/** Runs a schedule from a start; false (with a failure recorded) when the rule breaks. A
+    schedule whose slots a block never reaches is left out (another one covers it).
+*/
+bool run (const std::function<void (Model&)>& start, const Schedule& schedule, bool& skipped)
+{
+    Model model;
+    start (model);
+
+    size_t next = 0;
+    int slot = 0;
+    bool ok = true;
+
+    const auto runSlot = [&] {
+        while (next < schedule.actions.size() && schedule.slots[next] == slot)
+        {
+            model.act (schedule.actions[next++]);
+
+            if (! (model.active() == model.expected))
+            {
+                ADD_FAILURE() << describe (schedule) << ": after action " << next << " the message side names "
+                              << model.active() << ", the newest request " << model.expected;
+                ok = false;
+            }
+        }
+
+        ++slot;
+    };
+
+    for (int b = 0; b < 2; ++b)
+    {
+        const int first = slot;
+        runSlot();
+
+        model.block ([&] (PresetHandOver::Step step) {
+            slot = first + 1 + static_cast<int> (step);
+            runSlot();
+        });
+
+        slot = first + 1 + stepsPerBlock;
+    }
+
+    runSlot();
+
+    if (next < schedule.actions.size())
+    {
+        skipped = true;
+        return true;
+    }
+
+    // Quiet: a block after the last action, and one more to show that nothing moves after it.
+    for (int b = 0; b < 2; ++b)
+    {
+        model.block();
+
+        if (model.engine != model.expected.block || ! (model.active() == model.expected))
+        {
+            ADD_FAILURE() << describe (schedule) << ": after quiet block " << b + 1 << " the engine runs block "
+                          << model.engine << ", the message side names " << model.active() << ", the newest request "
+                          << model.expected;
+            return false;
+        }
+    }
+
+    return ok;
+}
+
+TEST (PresetHandOver, NewestRequestWinsInEveryOrderingOfUpToThreeActions)
+{
+    const std::vector<std::pair<const char*, std::function<void (Model&)>>> starts {
+        { "factory preset", [] (Model& m) { m.prepare(); m.block(); } },
+        { "user preset", [] (Model& m) { m.prepare(); m.act (Action::loadOne); m.block(); } },
+        { "saved user preset", [] (Model& m) { m.prepare(); m.act (Action::loadTwo); m.block(); m.act (Action::save); m.block(); } },
+    };
+
+    const std::vector<Action> alphabet { Action::loadOne, Action::loadTwo, Action::selectFirst, Action::selectSecond,
+                                         Action::save, Action::restoreFactory, Action::restoreUser, Action::hostMove,
+                                         Action::stateMovesPreset, Action::restoreFactoryHere, Action::restoreUserHere,
+                                         Action::selectSecondAroundABlock };
+
+    int checked = 0, failures = 0;
+
+    for (const auto& [name, start] : starts)
+    {
+        SCOPED_TRACE (name);
+
+        for (size_t length = 1; length <= 3; ++length)
+        {
+            std::vector<size_t> letters (length, 0);
+
+            for (;;)
+            {
+                Schedule schedule;
+
+                for (auto l : letters)
+                    schedule.actions.push_back (alphabet[l]);
+
+                // Two moves in a row that no request separates may take the parameter away and
+                // back before a block reads it: nothing anyone can see happened, so they are not
+                // checked.
+                const auto isMove = [] (Action a) { return a == Action::hostMove || a == Action::stateMovesPreset; };
+                bool roundTrip = false;
+
+                for (size_t i = 1; i < length; ++i)
+                    roundTrip = roundTrip || (isMove (schedule.actions[i - 1]) && isMove (schedule.actions[i]));
+
+                schedule.slots.assign (length, 0);
+
+                for (; ! roundTrip;)
+                {
+                    // An action that runs a block of its own runs only between blocks: there is
+                    // one audio thread.
+                    bool nested = false;
+
+                    for (size_t i = 0; i < length; ++i)
+                        nested = nested || (schedule.actions[i] == Action::selectSecondAroundABlock
+                                            && schedule.slots[i] % (stepsPerBlock + 1) != 0);
+
+                    bool skipped = nested;
+
+                    if (! nested && ! run (start, schedule, skipped) && ++failures >= 10)
+                        FAIL() << "stopped after 10 failures";
+
+                    checked += skipped ? 0 : 1;
+
+                    // The next non-decreasing slot assignment.
+                    int i = static_cast<int> (length) - 1;
+
+                    while (i >= 0 && schedule.slots[static_cast<size_t> (i)] == numSlots - 1)
+                        --i;
+
+                    if (i < 0)
+                        break;
+
+                    const int value = schedule.slots[static_cast<size_t> (i)] + 1;
+
+                    for (auto j = static_cast<size_t> (i); j < length; ++j)
+                        schedule.slots[j] = value;
+                }
+
+                // The next word over the alphabet.
+                size_t k = 0;
+
+                while (k < length && ++letters[k] == alphabet.size())
+                    letters[k++] = 0;
+
+                if (k == length)
+                    break;
+            }
+        }
+    }
+
+    EXPECT_GT (checked, 100000);
+}
+
+// The faults found by driving the processor as a host does, in small.
+TEST (PresetHandOver, TracesThatOnceLeftTheWrongPreset)
+{
+    // Actions run between the first block's index read and its queue read.
+    const auto betweenReads = [] (Model& m, std::vector<Action> actions) {
+        m.block ([&] (PresetHandOver::Step step) {
+            if (step == PresetHandOver::Step::queue)
+                for (auto action : actions)
+                    m.act (action);
+        });
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Model&)> trace;
+        Preset active;
+    };
+
+    const Case cases[] = {
+        { "a dropped outdated user block counts as taken, so the host's move after a save wins",
+          [] (Model& m) {
+              m.act (Action::loadOne);
+              m.act (Action::selectFirst);
+              m.block();
+              m.act (Action::save);
+              m.block();
+              m.act (Action::hostMove);
+          },
+          { "F3", 3 } },
+        { "a restore of a user preset between the index read and the queue read",
+          [&] (Model& m) { betweenReads (m, { Action::restoreUser }); },
+          { "U3", 103 } },
+        { "a factory preset and then a user preset between the index read and the queue read",
+          [&] (Model& m) { betweenReads (m, { Action::selectSecond, Action::loadTwo }); },
+          { "U2", 102 } },
+        { "the host's move while an outdated request is still raised",
+          [&] (Model& m) {
+              betweenReads (m, { Action::selectSecond, Action::loadTwo });
+              m.act (Action::hostMove);
+          },
+          { "F3", 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Model m;
+        m.prepare();
+        m.block();
+        c.trace (m);
+        m.block();
+        m.block();
+        EXPECT_EQ (m.engine, c.active.block);
+        EXPECT_EQ (m.active(), c.active);
+    }
+}
+} // namespace
