@@ -106,15 +106,12 @@ TEST (SvfCoefficients, UnusableSampleRatesCountAs44100)
 {
     const auto reference = computed (1000.0f, 0.7f, 44100.0);
 
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (double rate : { 0.0, 2.0, 999.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         const auto c = computed (1000.0f, 0.7f, rate);
         expectFinite (c);
         expectSameCoefficients (c, reference);
     }
-
-    // Below 5 / 0.49 Hz the upper limit wins; the coefficients stay finite.
-    expectFinite (computed (1000.0f, 0.7f, 2.0));
 }
 
 //==============================================================================
