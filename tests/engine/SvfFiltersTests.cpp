@@ -1,5 +1,6 @@
 #include "engine/SvfFilters.h"
 
+#include "BilinearResponses.h"
 #include "ToneAnalysis.h"
 #include "helpers/AllocationCounter.h"
 
@@ -10,41 +11,12 @@
 #include <limits>
 #include <random>
 
-using tovalix::test::measureGain;
-using tovalix::test::toDecibels;
-
 namespace
 {
-using Complex = std::complex<double>;
+using namespace tovalix::test;
 
-constexpr double butterworthQ = 0.70710678118654752;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-/** The analog frequency, relative to a corner, that the bilinear transform prewarped at that
-    corner maps a digital frequency to.
-*/
-Complex prewarped (double frequency, double corner, double sampleRate)
-{
-    return { 0.0, std::tan (M_PI * frequency / sampleRate) / std::tan (M_PI * corner / sampleRate) };
-}
-
-// Analog prototypes, s normalised to the corner.
-Complex highPass2 (Complex s, double q)       { return s * s / (s * s + s / q + 1.0); }
-Complex constantPeakBand (Complex s, double q) { return (s / q) / (s * s + s / q + 1.0); }
-
-/** Shelving prototypes with the gain A^2 (A = 10^(dB / 40)) at the shelf's far end. */
-Complex lowShelf (Complex s, double decibels, double q)
-{
-    const double a = std::pow (10.0, decibels / 40.0);
-    return a * (s * s + std::sqrt (a) / q * s + a) / (a * s * s + std::sqrt (a) / q * s + 1.0);
-}
-
-Complex highShelf (Complex s, double decibels, double q)
-{
-    const double a = std::pow (10.0, decibels / 40.0);
-    return a * (a * s * s + std::sqrt (a) / q * s + 1.0) / (s * s + std::sqrt (a) / q * s + a);
-}
 
 void expectSameCoefficients (const SvfCoefficients& actual, const SvfCoefficients& expected)
 {
