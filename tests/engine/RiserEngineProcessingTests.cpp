@@ -690,10 +690,13 @@ TEST (RiserEngineChain, DriveShapesASineAsTheHandComputedShaperWithItsMakeup)
         const double mix = std::min (1.0, 1.5 * drive);
         const auto shaper = [&] (double x) { return x + (std::tanh (preGain * x) * makeup - x) * mix; };
 
+        // The drive is swept there from half of it while INTENSITY rises from 0.5 to 1: each
+        // sample's stage comes from the engine's lanes until it settles.
         PresetParams p = neutralPreset();
-        p[MacroTarget::driveAmount] = flat (static_cast<float> (drive));
+        p[MacroTarget::driveAmount] = line (0.0f, static_cast<float> (drive));
         RiserEngine engine;
-        prepareActive (engine, p, 2);
+        prepareActive (engine, p, 2, 44100.0, 0.5f);
+        engine.setIntensity (1.0f);
 
         Signal signal (2, 44100);
         signal.sine (0, static_cast<float> (amplitude), frequency, rate).sine (1, static_cast<float> (amplitude), frequency, rate);
