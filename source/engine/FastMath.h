@@ -19,12 +19,6 @@ inline float select (bool condition, float a, float b) noexcept
     return std::bit_cast<float> ((std::bit_cast<std::int32_t> (a) & mask) | (std::bit_cast<std::int32_t> (b) & ~mask));
 }
 
-/** x limited to [low, high]; NaN gives low. */
-inline float limit (float x, float low, float high) noexcept
-{
-    return select (x > low, select (x < high, x, high), low);
-}
-
 /** e^x for x in [-87, 88] (outside, the nearest end of that range); within 2 ulp. */
 inline float exp (float x) noexcept
 {

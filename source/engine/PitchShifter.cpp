@@ -9,20 +9,6 @@
 #include <array>
 #include <cmath>
 
-namespace
-{
-/** x - floor (x) kept below 1: for a tiny negative x the difference rounds to exactly 1. The
-    floor goes through an integer (x stays within a few units here), which needs no library call.
-*/
-float wrapPhase (float x) noexcept
-{
-    const auto truncated = static_cast<float> (static_cast<int> (x));
-    const float floored = truncated > x ? truncated - 1.0f : truncated;
-    const float wrapped = x - floored;
-    return wrapped < 1.0f ? wrapped : 0.0f;
-}
-} // namespace
-
 void PitchShifter::prepare (double sampleRate, int newNumChannels)
 {
     const double rate = sanitiseSampleRate (sampleRate);
@@ -102,8 +88,7 @@ void PitchShifter::processPiece (float* left, float* right, const float* semiton
     // Per sample: the read taps' drift through the window and the wet share.
     for (size_t j = 0; j < n; ++j)
     {
-        const float shift = fastmath::select (std::isunordered (semitones[j], semitones[j]), 0.0f,
-                                              fastmath::limit (semitones[j], -120.0f, 120.0f));
+        const float shift = limit (semitones[j], -120.0f, 120.0f, 0.0f);
         const float ratio = fastmath::exp (shift * (0.693147181f / 12.0f)); // 2^(shift / 12)
         phaseStep[j] = (1.0f - ratio) / windowSamples;
 

@@ -1,18 +1,10 @@
 #include "engine/PreDelayReverb.h"
 
+#include "engine/DspGuards.h"
 #include "engine/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-/** x limited to [0, 1]; NaN counts as 0. */
-float limitUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-} // namespace
 
 void PreDelayReverb::prepare (double sampleRate, int newNumChannels)
 {
@@ -50,8 +42,8 @@ void PreDelayReverb::reset() noexcept
 void PreDelayReverb::setParameters (float roomSize, float damping) noexcept
 {
     juce::Reverb::Parameters parameters;
-    parameters.roomSize = limitUnit (roomSize);
-    parameters.damping = limitUnit (damping);
+    parameters.roomSize = limit (roomSize, 0.0f, 1.0f);
+    parameters.damping = limit (damping, 0.0f, 1.0f);
     parameters.wetLevel = 0.5f;
     parameters.dryLevel = 0.0f;
     parameters.width = 1.0f;

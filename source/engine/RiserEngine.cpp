@@ -1,5 +1,7 @@
 #include "engine/RiserEngine.h"
 
+#include "engine/ChunkLanes.h"
+#include "engine/DspGuards.h"
 #include "engine/FastMath.h"
 
 #include <algorithm>
@@ -9,22 +11,6 @@ namespace
 {
 constexpr std::uint32_t leftSeed = 0x9e3779b9u;
 constexpr std::uint32_t rightSeed = 0x7f4a7c15u;
-
-/** x limited to [lo, hi]; NaN lands on the fallback (by default the lower bound), so that one
-    bad curve value cannot poison a filter, a delay line or the reverb.
-*/
-float limit (float x, float lo, float hi, float fallback) noexcept
-{
-    if (std::isnan (x))
-        return fallback;
-
-    return x < lo ? lo : (x > hi ? hi : x);
-}
-
-float limit (float x, float lo, float hi) noexcept
-{
-    return limit (x, lo, hi, lo);
-}
 
 std::uint32_t nextNoiseWord (std::uint32_t& seed) noexcept
 {
@@ -56,124 +42,6 @@ float nextStutterEnvelope (float envelope, float target, float coefficient) noex
         return 1.0f;
 
     return flushBelowFloor (next);
-}
-
-using Lane = std::array<float, RiserEngine::maxChunkSize>;
-
-/** Steps a smoother once per sample of the chunk; a settled one just fills its target in. */
-template <typename Smoother>
-void readSmoother (Smoother& smoother, Lane& lane, int n) noexcept
-{
-    if (! smoother.isSmoothing())
-    {
-        std::fill (lane.begin(), lane.begin() + n, smoother.getTargetValue());
-        return;
-    }
-
-    // Stepped as a local copy, which stays in registers: the lane could alias the original.
-    auto local = smoother;
-
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-        lane[j] = local.getNextValue();
-
-    smoother = local;
-}
-
-/** The coefficients of one filter for each sample of a chunk. While they do not move, the
-    first slot serves every sample (step 0), which keeps the audio loops free of branches.
-*/
-struct SvfLanes
-{
-    size_t step = 0;
-    Lane k, a1, a2, a3; // left uninitialised: every slot that is read was written first
-
-    SvfCoefficients at (size_t j) const noexcept
-    {
-        const size_t i = j * step;
-        return { 0.0f, k[i], a1[i], a2[i], a3[i] };
-    }
-
-    void hold (const SvfCoefficients& c) noexcept
-    {
-        step = 0;
-        k[0] = c.k;
-        a1[0] = c.a1;
-        a2[0] = c.a2;
-        a3[0] = c.a3;
-    }
-
-    /** Fills slot j from a prewarped gain and a damping. */
-    void set (size_t j, float g, float damping) noexcept
-    {
-        k[j] = damping;
-        a1[j] = 1.0f / ((g + damping) * g + 1.0f);
-        a2[j] = a1[j] * g;
-        a3[j] = a2[j] * g;
-    }
-
-    SvfCoefficients last (size_t j, float g) const noexcept { return { g, k[j], a1[j], a2[j], a3[j] }; }
-};
-
-/** The shelves for each sample of a chunk: both filters and the five output mixes. */
-struct ShelfLanes
-{
-    SvfLanes low, high;
-    Lane lowM1, lowM2, highM0, highM1, highM2;
-
-    void hold (const ShelfEq& eq) noexcept
-    {
-        low.hold (eq.low);
-        high.hold (eq.high);
-        lowM1[0] = eq.lowM1;
-        lowM2[0] = eq.lowM2;
-        highM0[0] = eq.highM0;
-        highM1[0] = eq.highM1;
-        highM2[0] = eq.highM2;
-    }
-};
-
-/** The drive stage's pre-gain, makeup and mix for each sample of a chunk (step as above). */
-struct DriveLanes
-{
-    size_t step = 0;
-    bool active = false;
-    Lane preGain, makeup, mix;
-};
-
-constexpr float sqrtTwo = 1.4142135f;
-
-/** The high-pass stages and shelves of one channel (State SvfState, Value float) or of both
-    together (StereoSvfState, FloatPair).
-*/
-template <typename State>
-struct FilterChain
-{
-    State hp1, hp2, lowShelf, highShelf;
-
-    /** One sample through the high-pass, blended between 12 and 24 dB per octave by the slope,
-        then the two shelves. Forced inline: a call per sample would stall the loop.
-    */
-    template <typename Value>
-    forcedinline Value process (Value x, size_t j, const SvfLanes& stage1, const SvfLanes& stage2,
-                                const ShelfLanes& shelves, float slope) noexcept
-    {
-        const Value h1 = hp1.process (x, stage1.at (j)).hp;
-        const Value h2 = hp2.process (h1, stage2.at (j)).hp;
-        const Value y = h1 + (h2 - h1) * Value (slope);
-
-        const size_t i = j * shelves.low.step;
-        const auto lows = lowShelf.process (y, shelves.low.at (j));
-        const Value y1 = y + Value (shelves.lowM1[i]) * lows.bp + Value (shelves.lowM2[i]) * lows.lp;
-        const auto highs = highShelf.process (y1, shelves.high.at (j));
-        return Value (shelves.highM0[i]) * y1 + Value (shelves.highM1[i]) * highs.bp + Value (shelves.highM2[i]) * highs.lp;
-    }
-};
-
-/** x - floor (x), kept below 1: for a tiny negative x the difference rounds up to exactly 1. */
-double wrapPhase (double x) noexcept
-{
-    const double wrapped = x - std::floor (x);
-    return wrapped < 1.0 ? wrapped : 0.0;
 }
 } // namespace
 
@@ -265,14 +133,14 @@ void RiserEngine::setPresetParams (const PresetParams& newParams) noexcept
 
 void RiserEngine::setIntensity (float newIntensity) noexcept
 {
-    intensity = std::isfinite (newIntensity) ? std::clamp (newIntensity, 0.0f, 1.0f) : 0.0f;
+    intensity = std::isfinite (newIntensity) ? limit (newIntensity, 0.0f, 1.0f) : 0.0f;
     intensitySmoother.setTargetValue (intensity);
 }
 
 void RiserEngine::setAmounts (const EffectAmounts& newAmounts) noexcept
 {
     for (size_t i = 0; i < amounts.size(); ++i)
-        amounts[i] = std::isfinite (newAmounts[i]) ? std::clamp (newAmounts[i], 0.0f, 1.5f) : 1.0f;
+        amounts[i] = std::isfinite (newAmounts[i]) ? limit (newAmounts[i], 0.0f, 1.5f) : 1.0f;
 }
 
 void RiserEngine::setTempo (double newBpm) noexcept
@@ -508,7 +376,7 @@ void RiserEngine::processChunk (float* left, float* right, int numSamples) noexc
 struct RiserEngine::ChunkControls
 {
     Lane slope, noiseGain, stutter, mix, feedback, pingPong;
-    SvfLanes stage1, stage2;
+    HighPassLanes highPass;
     ShelfLanes shelves;
     DriveLanes drive;
 };
@@ -532,9 +400,13 @@ void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerS
     for (size_t j = 0; j < static_cast<size_t> (n); ++j)
         controls.noiseGain[j] *= transport[j];
 
-    updateHighPass (cutoff, q, n, controls);
-    updateShelves (lowDb, highDb, n, controls);
-    updateDrive (drive, n, controls);
+    controls.highPass.follow (cutoff, q, n, highPass, cachedCutoff, cachedResonance);
+    controls.shelves.follow (lowDb, highDb, n, shelves, cachedLowShelfDb, cachedHighShelfDb);
+
+    const auto driveNow = controls.drive.follow (drive, n, { drivePreGain, driveMakeup, driveMix }, cachedDrive);
+    drivePreGain = driveNow.preGain;
+    driveMakeup = driveNow.makeup;
+    driveMix = driveNow.mix;
 
     // The stutter gate: the first 55 % of each period open, the rest ducked by the depth.
     const double period = stutterDivisions[static_cast<size_t> (std::clamp (stutterRateIndex, 0, 3))];
@@ -562,7 +434,7 @@ void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerS
         float target = 1.0f;
 
         if (depth[j] > 0.0f && wrapPhase (position / period) >= stutterGatePoint)
-            target = std::clamp (1.0f - depth[j], 0.0f, 1.0f);
+            target = limit (1.0f - depth[j], 0.0f, 1.0f);
 
         envelope = nextStutterEnvelope (envelope, target, stutterCoefficient);
         controls.stutter[j] = envelope;
@@ -573,135 +445,13 @@ void RiserEngine::readControls (ChunkControls& controls, int n, double beatsPerS
     beatPosition = position;
 }
 
-// A ramp is monotonic: when its first and last values match a key, so does every value between.
-// Otherwise each sample gets its own coefficients, computed in loops that vectorise.
-void RiserEngine::updateHighPass (const Lane& cutoff, const Lane& q, int n, ChunkControls& controls) noexcept
-{
-    const auto last = static_cast<size_t> (n - 1);
-
-    if (juce::exactlyEqual (cutoff[0], cachedCutoff) && juce::exactlyEqual (cutoff[last], cachedCutoff)
-        && juce::exactlyEqual (q[0], cachedResonance) && juce::exactlyEqual (q[last], cachedResonance))
-    {
-        controls.stage1.hold (highPass.stage1);
-        controls.stage2.hold (highPass.stage2);
-        return;
-    }
-
-    const auto rate = static_cast<float> (sampleRate);
-    const auto highest = static_cast<float> (0.49 * sampleRate);
-    const auto piOverRate = static_cast<float> (juce::MathConstants<double>::pi / sampleRate);
-    Lane gains;
-
-    for (size_t j = 0; j <= last; ++j)
-    {
-        const float f = fastmath::select (cutoff[j] > highest, highest, fastmath::select (cutoff[j] >= 5.0f, cutoff[j], 5.0f));
-        const float g = fastmath::tanOfFrequency (f, piOverRate, 0.5f * rate);
-        gains[j] = g;
-        controls.stage1.set (j, g, 1.0f / fastmath::select (q[j] > 0.05f, q[j], 0.05f));
-        controls.stage2.set (j, g, sqrtTwo);
-    }
-
-    controls.stage1.step = controls.stage2.step = 1;
-    highPass.stage1 = controls.stage1.last (last, gains[last]);
-    highPass.stage2 = controls.stage2.last (last, gains[last]);
-    cachedCutoff = cutoff[last];
-    cachedResonance = q[last];
-}
-
-void RiserEngine::updateShelves (const Lane& lowDb, const Lane& highDb, int n, ChunkControls& controls) noexcept
-{
-    auto& lanes = controls.shelves;
-    const auto last = static_cast<size_t> (n - 1);
-
-    if (juce::exactlyEqual (lowDb[0], cachedLowShelfDb) && juce::exactlyEqual (lowDb[last], cachedLowShelfDb)
-        && juce::exactlyEqual (highDb[0], cachedHighShelfDb) && juce::exactlyEqual (highDb[last], cachedHighShelfDb))
-    {
-        lanes.hold (shelves);
-        return;
-    }
-
-    // The square root of 10^(dB / 40), as a power of e, and its square.
-    constexpr float lnPerDb = 2.30258509f / 40.0f;
-    const float lowG0 = shelves.lowG0;
-    const float highG0 = shelves.highG0;
-    Lane lowGains, highGains;
-
-    for (size_t j = 0; j <= last; ++j)
-    {
-        const float rootA = fastmath::exp (lowDb[j] * (0.5f * lnPerDb));
-        const float a = rootA * rootA;
-        lowGains[j] = lowG0 / rootA;
-        lanes.low.set (j, lowGains[j], sqrtTwo);
-        lanes.lowM1[j] = (a - 1.0f) * sqrtTwo;
-        lanes.lowM2[j] = a * a - 1.0f;
-    }
-
-    for (size_t j = 0; j <= last; ++j)
-    {
-        const float rootB = fastmath::exp (highDb[j] * (0.5f * lnPerDb));
-        const float b = rootB * rootB;
-        highGains[j] = highG0 * rootB;
-        lanes.high.set (j, highGains[j], sqrtTwo);
-        lanes.highM0[j] = b * b;
-        lanes.highM1[j] = (1.0f - b) * sqrtTwo * b;
-        lanes.highM2[j] = 1.0f - b * b;
-    }
-
-    lanes.low.step = lanes.high.step = 1;
-    shelves.low = lanes.low.last (last, lowGains[last]);
-    shelves.high = lanes.high.last (last, highGains[last]);
-    shelves.lowM1 = lanes.lowM1[last];
-    shelves.lowM2 = lanes.lowM2[last];
-    shelves.highM0 = lanes.highM0[last];
-    shelves.highM1 = lanes.highM1[last];
-    shelves.highM2 = lanes.highM2[last];
-    cachedLowShelfDb = lowDb[last];
-    cachedHighShelfDb = highDb[last];
-}
-
-void RiserEngine::updateDrive (const Lane& drive, int n, ChunkControls& controls) noexcept
-{
-    auto& lanes = controls.drive;
-    const auto last = static_cast<size_t> (n - 1);
-
-    if (juce::exactlyEqual (drive[0], cachedDrive) && juce::exactlyEqual (drive[last], cachedDrive))
-    {
-        lanes.step = 0;
-        lanes.preGain[0] = drivePreGain;
-        lanes.makeup[0] = driveMakeup;
-        lanes.mix[0] = driveMix;
-        lanes.active = driveMix > 0.0f;
-        return;
-    }
-
-    constexpr float lnGainPerUnit = driveRangeDb / 20.0f * 2.30258509f; // 10^(18 d / 20) = e^(d x this)
-
-    for (size_t j = 0; j <= last; ++j)
-    {
-        const float d = fastmath::limit (drive[j], 0.0f, 1.5f);
-        lanes.preGain[j] = fastmath::exp (d * lnGainPerUnit);
-        lanes.mix[j] = fastmath::limit (1.5f * d, 0.0f, 1.0f);
-        // 0.5 / tanh (pre / 2) = 0.5 (e^pre + 1) / (e^pre - 1); pre >= 1 keeps the difference well clear of 0.
-        const float e = fastmath::exp (lanes.preGain[j]);
-        lanes.makeup[j] = 0.5f * (e + 1.0f) / (e - 1.0f);
-    }
-
-    drivePreGain = lanes.preGain[last];
-    driveMakeup = lanes.makeup[last];
-    driveMix = lanes.mix[last];
-    cachedDrive = drive[last];
-    lanes.step = 1;
-    lanes.active = true;
-}
-
 void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSample) noexcept
 {
     ChunkControls controls;
     readControls (controls, n, beatsPerSample);
 
     const auto size = static_cast<size_t> (n);
-    const auto& stage1 = controls.stage1;
-    const auto& stage2 = controls.stage2;
+    const auto& highPassLanes = controls.highPass;
     const auto& shelfLanes = controls.shelves;
     const SvfCoefficients noiseCoefficients = noiseFilter.coefficients;
 
@@ -719,7 +469,7 @@ void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSam
 
         for (size_t j = 0; j < size; ++j)
         {
-            const auto y = filters.process (FloatPair (left[j], right[j]), j, stage1, stage2, shelfLanes, controls.slope[j]);
+            const auto y = filters.process (FloatPair (left[j], right[j]), j, highPassLanes, shelfLanes, controls.slope[j]);
             left[j] = y.left();
             right[j] = y.right();
 
@@ -743,7 +493,7 @@ void RiserEngine::runChain (float* left, float* right, int n, double beatsPerSam
 
         for (size_t j = 0; j < size; ++j)
         {
-            left[j] = filters.process (left[j], j, stage1, stage2, shelfLanes, controls.slope[j]);
+            left[j] = filters.process (left[j], j, highPassLanes, shelfLanes, controls.slope[j]);
             bands[0][j] = noiseState.process (noiseSample (seed), noiseCoefficients).bp;
         }
 
@@ -820,7 +570,7 @@ void RiserEngine::runOutputStage (float* left, float* right, int n, const float*
             const float mid = 0.5f * (left[j] + right[j]);
             const float side = 0.5f * (left[j] - right[j]);
             const float low = lowCutState.process (side, lowCut).lp;
-            const float t = fastmath::limit (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
+            const float t = limit (widthFadeFactor * (width[j] - 1.0f), 0.0f, 1.0f);
             const float widened = (1.0f - t) * low + (side - low) * width[j];
             left[j] = mid + widened;
             right[j] = mid - widened;

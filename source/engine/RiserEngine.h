@@ -39,8 +39,6 @@ public:
     static constexpr float widthLowBandHz = 150.0f;
     /** How fast the side's low band fades as the width goes above 1 (gone at 1.25). */
     static constexpr float widthFadeFactor = 4.0f;
-    /** Drive pre-gain per unit of drive, in dB. */
-    static constexpr float driveRangeDb = 18.0f;
     /** Soft clip: linear up to the knee, then a tanh bend approaching knee + range (-0.3 dBFS). */
     static constexpr float softClipKnee = 0.86944574f;
     static constexpr float softClipRange = 0.09660512f;
@@ -189,12 +187,8 @@ private:
 
     // The active chunk in passes: controls and filters to the delay, the reverb, then the output.
     struct ChunkControls;
-    using Lane = std::array<float, maxChunkSize>;
     void runChain (float* left, float* right, int n, double beatsPerSample) noexcept;
     void readControls (ChunkControls& controls, int n, double beatsPerSample) noexcept;
-    void updateHighPass (const Lane& cutoff, const Lane& q, int n, ChunkControls& controls) noexcept;
-    void updateShelves (const Lane& lowDb, const Lane& highDb, int n, ChunkControls& controls) noexcept;
-    void updateDrive (const Lane& drive, int n, ChunkControls& controls) noexcept;
     void runReverb (float* left, float* right, int n) noexcept;
     void runOutputStage (float* left, float* right, int n, const float* dryLeft, const float* dryRight) noexcept;
 

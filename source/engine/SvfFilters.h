@@ -24,12 +24,9 @@ struct SvfCoefficients
 
     /** Sets the coefficients for a cutoff (limited to [5 Hz, 0.49 sampleRate], the upper limit
         winning) and a q (below 0.05 counts as 0.05). A NaN cutoff or q counts as its lower
-        limit; a sample rate that is not finite or not above 0 as 44100 Hz.
+        limit; the sample rate is taken as sanitiseSampleRate gives it.
     */
     void compute (float cutoff, float q, double sampleRate) noexcept;
-
-    /** Fills a1, a2 and a3 from g and k. */
-    void updateGains() noexcept;
 };
 
 /** The three outputs of one step of svfStep. */

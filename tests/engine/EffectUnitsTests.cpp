@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -796,15 +797,7 @@ TEST (PitchShifter, MovesASinesSpectralPeak)
         shifter.prepare (rate, 2);
         const auto out = shift (shifter, tovalix::test::makeSine (440.0, rate, 44100), c.semitones);
 
-        // Coarse search over 100 Hz to 2 kHz, then 0.5 Hz steps around the best.
-        double best = 0.0, bestMagnitude = 0.0;
-        for (double f = 100.0; f <= 2000.0; f += 5.0)
-            if (const double m = windowedMagnitude (out, 4410, f, rate); m > bestMagnitude)
-                std::tie (best, bestMagnitude) = std::pair (f, m);
-
-        for (double f = best - 5.0; f <= best + 5.0; f += 0.5)
-            if (const double m = windowedMagnitude (out, 4410, f, rate); m > bestMagnitude)
-                std::tie (best, bestMagnitude) = std::pair (f, m);
+        const auto [best, bestMagnitude] = tovalix::test::strongestLine (out, 4410, 100.0, 2000.0, rate);
 
         // The output is made of grains whose phases jump at each wrap: its spectrum is a comb of
         // lines 50 Hz apart (two taps, a 40 ms window), and the strongest one lies within a
@@ -885,6 +878,136 @@ TEST (PitchShifter, MonoLeavesTheRightSampleAloneAndNothingHappensBeforePrepare)
         right = 0.6f;
         mono.processSample (left, right, 5.0f);
         ASSERT_EQ (right, 0.6f);
+    }
+}
+
+//==============================================================================
+// The block forms against the one-sample form, over blocks of every length from 1 to 32.
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+/** Runs noise through two units prepared alike: one in blocks of 1, 2, ..., 32, 1, 2, ...
+    samples (processBlock (unit, start, left, right or null, length)), the other one sample at a
+    time (processSample (unit, index, left, right)), and expects the same bits out and in the
+    lines. Without a right buffer the one-sample form gets silence on the right.
+*/
+template <typename Unit, typename ProcessBlock, typename ProcessSample>
+void expectBlocksMatchSingleSamples (Unit& blocks, Unit& samples, bool withRight, size_t length,
+                                     ProcessBlock&& processBlock, ProcessSample&& processSample)
+{
+    auto left = makeNoise (length, 31), right = makeNoise (length, 32);
+    auto sampleLeft = left, sampleRight = right;
+    size_t blockLength = 1;
+
+    for (size_t start = 0; start < length; start += blockLength, blockLength = blockLength % 32 + 1)
+    {
+        const size_t n = std::min (blockLength, length - start);
+        processBlock (blocks, start, left.data() + start, withRight ? right.data() + start : nullptr, static_cast<int> (n));
+
+        for (size_t j = start; j < start + n; ++j)
+        {
+            float r = withRight ? sampleRight[j] : 0.0f;
+            processSample (samples, j, sampleLeft[j], r);
+
+            if (withRight)
+                sampleRight[j] = r;
+        }
+    }
+
+    EXPECT_TRUE (sameBits (left, sampleLeft));
+    EXPECT_TRUE (sameBits (right, sampleRight));
+    EXPECT_TRUE (sameBits (blocks.buffers[0], samples.buffers[0]));
+    EXPECT_TRUE (sameBits (blocks.buffers[1], samples.buffers[1]));
+    EXPECT_EQ (blocks.writeIndex, samples.writeIndex);
+}
+
+TEST (PingPongDelay, BlockFormMatchesTheOneSampleFormBitForBit)
+{
+    constexpr size_t length = 30000;
+    std::vector<float> mix (length), feedback (length), pingPong (length), dryGain (length);
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto t = static_cast<float> (n) / static_cast<float> (length);
+        mix[n] = 0.5f + 0.5f * std::sin (7.0f * t);
+        feedback[n] = 0.85f * t;
+        pingPong[n] = 0.5f + 0.5f * std::sin (3.0f * t);
+        dryGain[n] = 1.0f - 0.3f * mix[n];
+    }
+
+    // The delay time is set at block starts, as the engine sets it once per chunk: two
+    // crossfades and a change that arrives during one.
+    const auto timeAt = [] (size_t n) { return n < 6000 ? 1000.0f : (n < 6500 ? 1700.5f : (n < 20000 ? 2400.0f : 900.25f)); };
+    size_t lastBlockStart = 0;
+
+    const auto processBlock = [&] (PingPongDelay& delay, size_t start, float* left, float* right, int n)
+    {
+        delay.setDelayTime (timeAt (start));
+        delay.process (left, right, mix.data() + start, feedback.data() + start, pingPong.data() + start, dryGain.data() + start, n);
+        lastBlockStart = start;
+    };
+
+    const auto processSample = [&] (PingPongDelay& delay, size_t j, float& left, float& right)
+    {
+        if (j == lastBlockStart)
+            delay.setDelayTime (timeAt (j));
+
+        delay.processSample (left, right, mix[j], feedback[j], pingPong[j], dryGain[j]);
+    };
+
+    for (int channels : { 1, 2 })
+    {
+        for (bool withRight : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels" << (withRight ? "" : ", no right buffer"));
+            PingPongDelay blocks, samples;
+            blocks.prepare (48000.0, channels);
+            samples.prepare (48000.0, channels);
+            expectBlocksMatchSingleSamples (blocks, samples, withRight, length, processBlock, processSample);
+            EXPECT_EQ (blocks.currentDelay, samples.currentDelay);
+            EXPECT_EQ (blocks.peak, samples.peak);
+            EXPECT_GT (blocks.peak, 0.0f);
+        }
+    }
+}
+
+TEST (PitchShifter, BlockFormMatchesTheOneSampleFormBitForBit)
+{
+    constexpr size_t length = 20000;
+
+    // Stretches of no shift (the lines are only written), a slow sweep through 0, and jumps.
+    std::vector<float> semitones (length);
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto t = static_cast<float> (n) / static_cast<float> (length);
+        semitones[n] = n < 3000 ? 0.0f : (n < 12000 ? 14.0f * std::sin (5.0f * t) : (n / 700 % 3 == 0 ? 0.0f : -12.0f + 24.0f * t));
+    }
+
+    const auto processBlock = [&] (PitchShifter& shifter, size_t start, float* left, float* right, int n)
+    {
+        shifter.process (left, right, semitones.data() + start, n);
+    };
+
+    const auto processSample = [&] (PitchShifter& shifter, size_t j, float& left, float& right)
+    {
+        shifter.processSample (left, right, semitones[j]);
+    };
+
+    for (int channels : { 1, 2 })
+    {
+        for (bool withRight : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels" << (withRight ? "" : ", no right buffer"));
+            PitchShifter blocks, samples;
+            blocks.prepare (44100.0, channels);
+            samples.prepare (44100.0, channels);
+            expectBlocksMatchSingleSamples (blocks, samples, withRight, length, processBlock, processSample);
+            EXPECT_EQ (blocks.phase, samples.phase);
+        }
     }
 }
 

@@ -74,13 +74,9 @@ TEST (FastMath, CosineOfATurnIsWithin2e7)
     EXPECT_EQ (fastmath::cosTwoPi (0.5f), -1.0f);
 }
 
-TEST (FastMath, SelectAndLimit)
+TEST (FastMath, Select)
 {
     EXPECT_EQ (fastmath::select (true, 1.5f, -2.0f), 1.5f);
     EXPECT_EQ (fastmath::select (false, 1.5f, -2.0f), -2.0f);
-    EXPECT_EQ (fastmath::limit (3.0f, 0.0f, 1.5f), 1.5f);
-    EXPECT_EQ (fastmath::limit (-3.0f, 0.0f, 1.5f), 0.0f);
-    EXPECT_EQ (fastmath::limit (0.25f, 0.0f, 1.5f), 0.25f);
-    EXPECT_EQ (fastmath::limit (std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.5f), 0.0f);
 }
 } // namespace

@@ -1,16 +1,20 @@
 // The engine's audio: the idle gate, the tails hold, the chain's stages and its safety.
 #include "RiserEngineTestSupport.h"
+#include "ToneAnalysis.h"
 #include "helpers/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace riser_test;
+using namespace tovalix::test;
 
 namespace
 {
@@ -149,6 +153,67 @@ TEST (RiserEngineIdle, JustBelowTheThresholdStaysIdleAndAtItTheGateRisesOver20Mi
 
     EXPECT_EQ (RiserEngineProbe::gate (engine), 1.0f);
     EXPECT_EQ (firstDifference (input, output, 0), 1000);
+}
+
+TEST (RiserEngineIdle, FallingIdleResetsEverythingAFreshEngineWouldStartWith)
+{
+    // Every effect at work (noise, stutter, drive, filters, delay with feedback, reverb, pitch),
+    // the host playing so that both engines see the same musical position.
+    PresetParams p = warehouseSiren();
+    p[MacroTarget::stutterDepth] = line (0.0f, 0.8f);
+    p[MacroTarget::stutterRate] = flat (2.0f);
+    p[MacroTarget::delayFeedback] = flat (0.6f);
+    constexpr double rate = 44100.0, bpm = 128.0;
+    constexpr int block = 256;
+
+    const auto makeEngine = [&] (RiserEngine& engine, int channels)
+    {
+        engine.setPresetParams (p);
+        engine.setAmounts (allAmounts (1.5f));
+        engine.setTempo (bpm);
+        engine.prepare (rate, channels);
+    };
+
+    const auto play = [&] (RiserEngine& engine, Signal& signal, int start, int end, int hostOffset)
+    {
+        const int channels = signal.buffer.getNumChannels();
+
+        for (int offset = start; offset < end; offset += block)
+        {
+            engine.setPlayPosition ((hostOffset + offset) * bpm / 60.0 / rate, true);
+            float* pointers[2] = { signal.channel (0) + offset, channels > 1 ? signal.channel (1) + offset : nullptr };
+            engine.process (pointers, channels, std::min (block, end - offset));
+        }
+    };
+
+    constexpr int active = 22016, falling = 22016, again = 44032; // whole blocks
+
+    for (int channels : { 1, 2 })
+    {
+        RiserEngine used;
+        makeEngine (used, channels);
+        Signal before (channels, active + falling);
+        before.noise (0.5f, 99);
+        used.setIntensity (1.0f);
+        play (used, before, 0, active, 0);
+        used.setIntensity (0.0f);
+        play (used, before, active, active + falling, 0);
+        ASSERT_TRUE (used.isIdle());
+
+        RiserEngine fresh;
+        makeEngine (fresh, channels);
+        Signal afterUsed (channels, again);
+        afterUsed.noise (0.5f, 7);
+        Signal afterFresh = afterUsed;
+
+        used.setIntensity (1.0f);
+        fresh.setIntensity (1.0f);
+        play (used, afterUsed, 0, again, active + falling);
+        play (fresh, afterFresh, 0, again, active + falling);
+
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (firstDifference (afterUsed, afterFresh, c), -1) << channels << " channels, channel " << c;
+    }
 }
 
 //==============================================================================
@@ -538,6 +603,310 @@ TEST (RiserEngineChain, StoppedTransportFadesTheNoiseOutOver50Milliseconds)
     Signal restarted (2, 8820);
     run (engine, restarted, 64);
     EXPECT_GT (rms (restarted.channel (0), 4410, 8820), 0.05);
+}
+
+//==============================================================================
+// The chain measured through process against independent arithmetic. Every target is held still
+// (curves with min = max) except the ones under test.
+
+/** The gain of an engine at one frequency: the same sine on both channels, so that the width
+    stage sees no side signal, for a second; the last half second is measured. The sine stays
+    below the soft clip's knee at any gain under test.
+*/
+Complex engineResponse (RiserEngine& engine, double frequency, double sampleRate)
+{
+    constexpr float amplitude = 0.1f;
+    const auto length = static_cast<int> (1.5 * sampleRate);
+    Signal signal (2, length);
+    signal.sine (0, amplitude, frequency, sampleRate).sine (1, amplitude, frequency, sampleRate);
+    run (engine, signal, 128);
+
+    const std::vector<float> out (signal.channel (0), signal.channel (0) + length);
+    return fitTone (out, static_cast<size_t> (sampleRate), frequency, sampleRate) / static_cast<double> (amplitude);
+}
+
+TEST (RiserEngineChain, HighPassAndShelvesMatchTheirBilinearResponsesThroughTheEngine)
+{
+    struct Case
+    {
+        double sampleRate;
+        float cutoff, q;
+        bool slope24;
+        float lowDb, highDb;
+    };
+
+    const Case cases[] = {
+        { 44100.0, 1000.0f, 0.70710677f, false, 0.0f, 0.0f }, // 12 dB per octave
+        { 44100.0, 1000.0f, 0.70710677f, true, 0.0f, 0.0f },  // 24 dB per octave
+        { 48000.0, 1000.0f, 2.5f, false, 0.0f, 0.0f },        // resonant
+        { 48000.0, 1000.0f, 2.5f, true, 0.0f, 0.0f },
+        { 44100.0, 10.0f, 0.70710677f, true, 12.0f, -12.0f }, // the shelves, behind the lowest high-pass
+        { 48000.0, 10.0f, 0.70710677f, true, -12.0f, 12.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The filters start a quarter of their travel away and are swept there while INTENSITY
+        // rises from 0.5 to 1: each sample's coefficients come from the engine's lanes.
+        PresetParams p = neutralPreset();
+        p[MacroTarget::hpCutoff] = line (c.cutoff / 4.0f, c.cutoff);
+        p[MacroTarget::hpResonance] = line (0.5f, c.q);
+        p[MacroTarget::lowShelfGain] = line (0.0f, c.lowDb);
+        p[MacroTarget::highShelfGain] = line (0.0f, c.highDb);
+        p.hpSlope24 = c.slope24;
+
+        const auto frequencies = c.cutoff > 100.0f ? std::vector<double> { 250.0, 500.0, 1000.0, 2000.0, 8000.0 }
+                                                    : std::vector<double> { 60.0, 250.0, 1000.0, 6000.0, 15000.0 };
+
+        for (double frequency : frequencies)
+        {
+            RiserEngine engine;
+            prepareActive (engine, p, 2, c.sampleRate, 0.5f);
+            engine.setIntensity (1.0f);
+
+            const auto s = prewarped (frequency, c.cutoff, c.sampleRate);
+            const auto stage1 = highPass2 (s, c.q);
+            const auto highPass = c.slope24 ? stage1 * highPass2 (s, butterworthQ) : stage1;
+            const auto expected = highPass * lowShelf (prewarped (frequency, 250.0, c.sampleRate), c.lowDb, butterworthQ)
+                                * highShelf (prewarped (frequency, 6000.0, c.sampleRate), c.highDb, butterworthQ);
+
+            EXPECT_NEAR (toDecibels (std::abs (engineResponse (engine, frequency, c.sampleRate))), toDecibels (std::abs (expected)), 0.1)
+                << c.sampleRate << " Hz: high-pass " << c.cutoff << " Hz, q " << c.q << (c.slope24 ? ", 24" : ", 12")
+                << " dB/oct, shelves " << c.lowDb << " / " << c.highDb << " dB, at " << frequency << " Hz";
+        }
+    }
+}
+
+TEST (RiserEngineChain, DriveShapesASineAsTheHandComputedShaperWithItsMakeup)
+{
+    constexpr double rate = 44100.0, frequency = 441.0; // 100 samples a period
+    constexpr double amplitude = 0.8;
+
+    for (double drive : { 0.3, 0.8, 1.5 })
+    {
+        // y = x + (tanh (pre x) x makeup - x) x mix, pre = 10^(18 d / 20), makeup = 0.5 / tanh (pre / 2).
+        const double preGain = std::pow (10.0, 18.0 * drive / 20.0);
+        const double makeup = 0.5 / std::tanh (0.5 * preGain);
+        const double mix = std::min (1.0, 1.5 * drive);
+        const auto shaper = [&] (double x) { return x + (std::tanh (preGain * x) * makeup - x) * mix; };
+
+        // The drive is swept there from half of it while INTENSITY rises from 0.5 to 1: each
+        // sample's stage comes from the engine's lanes until it settles.
+        PresetParams p = neutralPreset();
+        p[MacroTarget::driveAmount] = line (0.0f, static_cast<float> (drive));
+        RiserEngine engine;
+        prepareActive (engine, p, 2, 44100.0, 0.5f);
+        engine.setIntensity (1.0f);
+
+        Signal signal (2, 44100);
+        signal.sine (0, static_cast<float> (amplitude), frequency, rate).sine (1, static_cast<float> (amplitude), frequency, rate);
+        run (engine, signal, 128);
+
+        // The shaper is odd and has no memory: the output keeps the input's phase, which the
+        // 10 Hz high-pass has moved by a little.
+        const std::vector<float> out (signal.channel (0), signal.channel (0) + signal.size());
+        const double phase = std::arg (fitTone (out, 22050, frequency, rate));
+        double worst = 0.0, sumSquares = 0.0, expectedSquares = 0.0;
+
+        for (size_t n = 22050; n < out.size(); ++n)
+        {
+            const double expected = shaper (amplitude * std::sin (2.0 * M_PI * frequency * static_cast<double> (n) / rate + phase));
+            worst = std::max (worst, std::abs (out[n] - expected));
+            sumSquares += static_cast<double> (out[n]) * out[n];
+            expectedSquares += expected * expected;
+        }
+
+        EXPECT_LT (worst, 1.0e-3) << "drive " << drive;
+        EXPECT_NEAR (toDecibels (std::sqrt (sumSquares / expectedSquares)), 0.0, 0.01) << "drive " << drive;
+    }
+}
+
+TEST (RiserEngineChain, PitchOfPlusAndMinus12SemitonesMovesAToneByAnOctave)
+{
+    constexpr double rate = 44100.0;
+
+    for (float semitones : { 12.0f, -12.0f })
+    {
+        PresetParams p = neutralPreset();
+        p[MacroTarget::pitchSemis] = flat (semitones);
+        RiserEngine engine;
+        prepareActive (engine, p, 2);
+
+        Signal signal (2, 44100);
+        signal.sine (0, 0.25f, 1000.0, rate).sine (1, 0.25f, 1000.0, rate);
+        run (engine, signal, 256);
+        const std::vector<float> out (signal.channel (0), signal.channel (0) + signal.size());
+
+        // The shifter's grains make a comb of lines 50 Hz apart: the strongest lies within a
+        // quarter of that of the octave.
+        const auto [best, bestMagnitude] = strongestLine (out, 4410, 200.0, 4000.0, rate);
+
+        EXPECT_NEAR (best, semitones > 0.0f ? 2000.0 : 500.0, 12.5) << semitones << " semitones";
+        EXPECT_LT (toDecibels (windowedMagnitude (out, 4410, 1000.0, rate) / bestMagnitude), -20.0) << semitones << " semitones";
+    }
+}
+
+//==============================================================================
+/** The riser's noise worked out by hand: xorshift32 from a seed, the word read as a signed
+    32-bit integer x 2^-31, through the band-pass (s / q) / (s^2 + s / q + 1) with q 1.4, unity
+    gain at its centre, as a bilinear direct-form biquad in double precision, times the level.
+*/
+std::vector<double> handComputedNoise (std::uint32_t seed, double centre, double sampleRate, size_t length, double level)
+{
+    const double k = std::tan (M_PI * centre / sampleRate);
+    const double kq = k / 1.4;
+    const double norm = 1.0 + kq + k * k;
+    const double b0 = kq / norm, a1 = 2.0 * (k * k - 1.0) / norm, a2 = (1.0 - kq + k * k) / norm;
+
+    std::vector<double> out (length);
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    for (auto& y : out)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const double x = static_cast<double> (static_cast<std::int32_t> (seed)) / 2147483648.0;
+        const double band = b0 * (x - x2) - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = band;
+        y = level * band;
+    }
+
+    return out;
+}
+
+/** Largest distance between the engine's output from sample first on and the noise worked out by hand. */
+double noiseError (const Signal& signal, int channel, const std::vector<double>& expected, int first)
+{
+    double worst = 0.0;
+
+    for (int n = first; n < signal.size(); ++n)
+        worst = std::max (worst, std::abs (signal.channel (channel)[n] - expected[static_cast<size_t> (n)]));
+
+    return worst;
+}
+
+constexpr std::uint32_t leftNoiseSeed = 0x9e3779b9u, rightNoiseSeed = 0x7f4a7c15u;
+
+TEST (RiserEngineChain, NoiseRunsFromEachChannelsSeedInABandThatFollowsIntensity)
+{
+    struct Case
+    {
+        double sampleRate;
+        float intensity;
+        double centre; // 300 x 40^INTENSITY, at most 0.45 of the rate
+    };
+
+    const Case cases[] = {
+        { 44100.0, 0.25f, 754.4466 },
+        { 44100.0, 0.5f, 1897.3666 },
+        { 48000.0, 1.0f, 12000.0 },
+        { 22050.0, 1.0f, 9922.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Silence in: what comes out is the noise alone.
+        PresetParams p = neutralPreset();
+        p[MacroTarget::noiseLevel] = flat (0.25f);
+        RiserEngine engine;
+        prepareActive (engine, p, 2, c.sampleRate, c.intensity);
+        Signal signal (2, 4096);
+        run (engine, signal, 100);
+
+        for (auto [channel, seed] : { std::pair (0, leftNoiseSeed), std::pair (1, rightNoiseSeed) })
+        {
+            const auto expected = handComputedNoise (seed, c.centre, c.sampleRate, 4096, 0.25);
+            EXPECT_LT (noiseError (signal, channel, expected, 0), 1.0e-5)
+                << c.sampleRate << " Hz, INTENSITY " << c.intensity << ", channel " << channel;
+        }
+    }
+}
+
+TEST (RiserEngineChain, NoiseGeneratorRunsOnWhileTheNoiseIsSilent)
+{
+    // The host stops for 1000 samples (noise gain 0), then plays: the noise fades in over 50 ms
+    // and goes on where a generator that never paused would be, not from its seed.
+    PresetParams p = neutralPreset();
+    p[MacroTarget::noiseLevel] = flat (0.25f);
+    RiserEngine engine;
+    engine.setTransportRunning (false);
+    prepareActive (engine, p, 2, 44100.0, 0.5f);
+
+    constexpr int stopped = 1000, fadeIn = 2205;
+    Signal signal (2, 8000);
+    run (engine, signal, 100, 0, stopped);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (rms (signal.channel (c), 0, stopped), 0.0);
+
+    engine.setTransportRunning (true);
+    run (engine, signal, 100, stopped, signal.size());
+
+    for (auto [channel, seed] : { std::pair (0, leftNoiseSeed), std::pair (1, rightNoiseSeed) })
+    {
+        const auto expected = handComputedNoise (seed, 1897.3666, 44100.0, 8000, 0.25);
+        EXPECT_LT (noiseError (signal, channel, expected, stopped + fadeIn), 1.0e-5) << "channel " << channel;
+    }
+}
+
+//==============================================================================
+TEST (RiserEngineChain, TempoChangeWhileIntensityHoldsCrossfadesTheDelayOver30Milliseconds)
+{
+    // An eighth at 120 bpm is 11025 samples, at 100 bpm 13230: 2205 samples more, and 1010 Hz
+    // turns by 50.5 periods over them, so the repeat flips its sign. A jump would tear the
+    // waveform; the 30 ms crossfade (1323 samples) takes the repeat through 0.
+    constexpr double rate = 44100.0, frequency = 1010.0, amplitude = 0.4;
+    constexpr int changeAt = 25600, fadeLength = 1323;
+    PresetParams p = neutralPreset();
+    p[MacroTarget::delayMix] = flat (1.0f);
+    p.delayDivision = static_cast<int> (DelayDivision::eighth);
+    RiserEngine engine;
+    engine.setTempo (120.0);
+    prepareActive (engine, p, 1, rate);
+
+    Signal signal (1, changeAt + 6000);
+    signal.sine (0, static_cast<float> (amplitude), frequency, rate);
+    run (engine, signal, 64, 0, changeAt);
+    engine.setTempo (100.0);
+    run (engine, signal, 64, changeAt, signal.size());
+
+    // Output: the dry sine x 0.7 (a send of 1 pulls the dry down by 0.3) and the repeat through
+    // the 300 Hz..8 kHz band, both behind the 10 Hz, 24 dB per octave high-pass.
+    const auto w = 2.0 * M_PI * frequency / rate;
+    const auto atTen = prewarped (frequency, 10.0, rate);
+    const auto input = amplitude * highPass2 (atTen, butterworthQ) * highPass2 (atTen, butterworthQ);
+    const auto band = highPass2 (prewarped (frequency, 300.0, rate), butterworthQ) * lowPass2 (prewarped (frequency, 8000.0, rate), butterworthQ);
+    const auto dry = 0.7 * input;
+    const auto before = input * band * std::polar (1.0, -w * 11025.0);
+    const auto after = input * band * std::polar (1.0, -w * 13230.0);
+
+    const float* y = signal.channel (0);
+    double worstSteady = 0.0, worstFade = 0.0, largestStep = 0.0, loudest = 0.0;
+
+    for (int n = changeAt - 4000; n < signal.size(); ++n)
+    {
+        const double fade = std::clamp (static_cast<double> (n - changeAt) / fadeLength, 0.0, 1.0);
+        const auto phasorNow = dry + before + (after - before) * fade;
+        const double error = std::abs (y[n] - (phasorNow * std::polar (1.0, w * n)).imag());
+
+        if (n < changeAt || n > changeAt + fadeLength + 200)
+            worstSteady = std::max (worstSteady, error);
+        else
+            worstFade = std::max (worstFade, error);
+
+        largestStep = std::max (largestStep, static_cast<double> (std::abs (y[n] - y[n - 1])));
+        loudest = std::max (loudest, std::abs (phasorNow));
+    }
+
+    EXPECT_LT (worstSteady, 1.0e-3);
+    EXPECT_LT (worstFade, 5.0e-3); // the band filters smooth the fade by a few samples
+
+    // No step larger than the loudest sine takes from one sample to the next.
+    EXPECT_LT (largestStep, 1.01 * 2.0 * std::sin (w / 2.0) * loudest);
 }
 
 //==============================================================================

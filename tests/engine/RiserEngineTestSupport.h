@@ -2,6 +2,8 @@
 
 #include "engine/RiserEngine.h"
 
+#include "BilinearResponses.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -202,9 +204,7 @@ inline std::complex<double> phasor (const float* x, int start, int length, doubl
 /** The analytic response of the prewarped bilinear-transform second-order low-pass. */
 inline std::complex<double> analogLowPassResponse (double cutoff, double q, double frequency, double sampleRate)
 {
-    const double g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
-    const std::complex<double> s (0.0, std::tan (juce::MathConstants<double>::pi * frequency / sampleRate) / g);
-    return 1.0 / (s * s + s / q + 1.0);
+    return tovalix::test::lowPass2 (tovalix::test::prewarped (frequency, cutoff, sampleRate), q);
 }
 
 inline bool isNormalOrZero (float x)

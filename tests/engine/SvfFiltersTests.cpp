@@ -1,5 +1,6 @@
 #include "engine/SvfFilters.h"
 
+#include "BilinearResponses.h"
 #include "ToneAnalysis.h"
 #include "helpers/AllocationCounter.h"
 
@@ -10,41 +11,12 @@
 #include <limits>
 #include <random>
 
-using tovalix::test::measureGain;
-using tovalix::test::toDecibels;
-
 namespace
 {
-using Complex = std::complex<double>;
+using namespace tovalix::test;
 
-constexpr double butterworthQ = 0.70710678118654752;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-/** The analog frequency, relative to a corner, that the bilinear transform prewarped at that
-    corner maps a digital frequency to.
-*/
-Complex prewarped (double frequency, double corner, double sampleRate)
-{
-    return { 0.0, std::tan (M_PI * frequency / sampleRate) / std::tan (M_PI * corner / sampleRate) };
-}
-
-// Analog prototypes, s normalised to the corner.
-Complex highPass2 (Complex s, double q)       { return s * s / (s * s + s / q + 1.0); }
-Complex constantPeakBand (Complex s, double q) { return (s / q) / (s * s + s / q + 1.0); }
-
-/** Shelving prototypes with the gain A^2 (A = 10^(dB / 40)) at the shelf's far end. */
-Complex lowShelf (Complex s, double decibels, double q)
-{
-    const double a = std::pow (10.0, decibels / 40.0);
-    return a * (s * s + std::sqrt (a) / q * s + a) / (a * s * s + std::sqrt (a) / q * s + 1.0);
-}
-
-Complex highShelf (Complex s, double decibels, double q)
-{
-    const double a = std::pow (10.0, decibels / 40.0);
-    return a * (a * s * s + std::sqrt (a) / q * s + 1.0) / (s * s + std::sqrt (a) / q * s + a);
-}
 
 void expectSameCoefficients (const SvfCoefficients& actual, const SvfCoefficients& expected)
 {
@@ -106,15 +78,12 @@ TEST (SvfCoefficients, UnusableSampleRatesCountAs44100)
 {
     const auto reference = computed (1000.0f, 0.7f, 44100.0);
 
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (double rate : { 0.0, 2.0, 999.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         const auto c = computed (1000.0f, 0.7f, rate);
         expectFinite (c);
         expectSameCoefficients (c, reference);
     }
-
-    // Below 5 / 0.49 Hz the upper limit wins; the coefficients stay finite.
-    expectFinite (computed (1000.0f, 0.7f, 2.0));
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tovalix::test
@@ -71,6 +73,25 @@ inline double windowedMagnitude (const std::vector<float>& signal, size_t first,
     }
 
     return std::abs (sum);
+}
+
+/** The frequency between from and to where the windowed magnitude peaks, and that magnitude:
+    searched in 5 Hz steps, then in 0.5 Hz steps around the best.
+*/
+inline std::pair<double, double> strongestLine (const std::vector<float>& signal, size_t first, double from, double to, double sampleRate)
+{
+    double best = from, bestMagnitude = 0.0;
+
+    const auto search = [&] (double low, double high, double step)
+    {
+        for (double f = low; f <= high; f += step)
+            if (const double m = windowedMagnitude (signal, first, f, sampleRate); m > bestMagnitude)
+                std::tie (best, bestMagnitude) = std::pair (f, m);
+    };
+
+    search (from, to, 5.0);
+    search (best - 5.0, best + 5.0, 0.5);
+    return { best, bestMagnitude };
 }
 
 inline double toDecibels (double gain)
