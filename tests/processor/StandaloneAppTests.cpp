@@ -39,6 +39,34 @@ juce::String listWindows()
     return output;
 }
 
+/** The ids of the display's top-level windows named Tovalix that belong to the process pid.
+    Other tests may show windows of that name on the same display at the same time.
+*/
+juce::StringArray tovalixWindowsOf (pid_t pid)
+{
+    juce::StringArray ids;
+
+    for (const auto& line : juce::StringArray::fromLines (listWindows()))
+    {
+        if (! line.contains ("\"Tovalix\""))
+            continue;
+
+        const auto id = line.trim().upToFirstOccurrenceOf (" ", false, false);
+        juce::ChildProcess xprop;
+
+        if (! xprop.start (juce::StringArray { "xprop", "-id", id, "_NET_WM_PID" }))
+            continue;
+
+        const auto owner = xprop.readAllProcessOutput().fromLastOccurrenceOf ("=", false, false).trim();
+        xprop.waitForProcessToFinish (5000);
+
+        if (owner == juce::String (static_cast<int> (pid)))
+            ids.add (id);
+    }
+
+    return ids;
+}
+
 bool xwininfoAvailable()
 {
     juce::ChildProcess probe;
@@ -139,16 +167,18 @@ TEST (StandaloneApp, WindowAppearsAndTheAppQuitsCleanly)
     App app (program, home.get());
     ASSERT_TRUE (app.started);
 
-    bool windowShown = false;
+    juce::StringArray ownWindows;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
-    while (! windowShown && app.isRunning() && std::chrono::steady_clock::now() < deadline)
+    while (ownWindows.isEmpty() && app.isRunning() && std::chrono::steady_clock::now() < deadline)
     {
-        windowShown = listWindows().contains ("\"Tovalix\"");
+        ownWindows = tovalixWindowsOf (app.pid);
 
-        if (! windowShown)
+        if (ownWindows.isEmpty())
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
     }
+
+    const bool windowShown = ! ownWindows.isEmpty();
 
     ASSERT_TRUE (app.isRunning()) << "the application ended by itself, status " << app.status;
     ASSERT_TRUE (windowShown) << "no window named Tovalix appeared";
@@ -166,6 +196,6 @@ TEST (StandaloneApp, WindowAppearsAndTheAppQuitsCleanly)
     const auto settings = home.get().getChildFile (".config/Tovalix.settings");
     ASSERT_TRUE (settings.existsAsFile());
     EXPECT_TRUE (settings.loadFileAsString().contains ("windowX"));
-    EXPECT_FALSE (listWindows().contains ("\"Tovalix\""));
+    EXPECT_TRUE (tovalixWindowsOf (app.pid).isEmpty());
 }
 } // namespace
