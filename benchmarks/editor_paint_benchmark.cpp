@@ -1,11 +1,13 @@
 // Paint costs of the editor's design layer, INTENSITY knob and energy display: one frame into
 // a 600 x 360 image (scale 1) or 1200 x 720 (scale 2) with the software renderer. The editor's
 // timer fires every 33 ms; the whole at scale 1 should stay well below that (goal: 4 ms).
-// Then the whole editor on a processor, every widget included (goal at scale 1: 5 ms), and the
-// cost of one tick of its timer.
+// Then the whole editor on a processor, every widget included (goal at scale 1: 5 ms), the
+// cost of one tick of its timer, and the animation frame: what the window repaints on each
+// tick while the auto-ramp plays (goals: 1.2 ms at scale 1, 5 ms at scale 2).
 #include "editor/EnergyVisual.h"
 #include "editor/GenreTheme.h"
 #include "editor/IntensityKnob.h"
+#include "editor/OutputMeter.h"
 #include "editor/PluginEditor.h"
 #include "presets/FactoryBank.h"
 #include "processor/Parameters.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -175,6 +178,147 @@ void BM_EditorTimerTick (benchmark::State& state)
         scene.editor->timerCallback();
     }
 }
+
+//==============================================================================
+/** A transport that plays on from a position, at the tempo of Drum & Bass. */
+class PlayingTransport final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+
+    static constexpr double bpm = 174.0;
+    double ppq = 0.0;
+};
+
+/** The editor while the auto-ramp plays: a 16-bar ramp, well on its way, with audio going
+    through and the energy display busy. Each tick is one block of the timer's 33 ms, as in the
+    window; the energy display, the meter, the knob and the glow move on every one of them.
+*/
+struct AnimatedEditorScene
+{
+    explicit AnimatedEditorScene (int scale)
+    {
+        processor.setPlayHead (&transport);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, "Drum & Bass").getFirst());
+        setParameter (ParameterIds::autoRamp, 1.0f);
+        setParameter (ParameterIds::rampBars, 2.0f); // 16 bars
+        setParameter (ParameterIds::intensity, 0.8f);
+        editor->setSize (600 * scale, 360 * scale);
+
+        // The ramp to two thirds of its way, quickly, then two seconds of the window's life.
+        while (transport.ppq < 0.68 * 64.0)
+            playBlock();
+
+        for (int i = 0; i < 60; ++i)
+            tick();
+
+        for (auto* child : editor->getChildComponent (0)->getChildren())
+            if (dynamic_cast<zuvo::EnergyVisual*> (child) != nullptr || dynamic_cast<zuvo::IntensityKnob*> (child) != nullptr
+                || dynamic_cast<zuvo::OutputMeter*> (child) != nullptr)
+                animated.push_back (child);
+    }
+
+    ~AnimatedEditorScene()
+    {
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+    }
+
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void playBlock()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, (ch == 0 ? 0.5f : 0.35f) * std::sin (0.05f * static_cast<float> (i)));
+
+        processor.processBlock (buffer, midi);
+        transport.ppq += blockSize * PlayingTransport::bpm / 60.0 / sampleRate;
+    }
+
+    /** 33 ms of audio and of waiting, then the timer. */
+    void tick()
+    {
+        const auto due = lastTick + 33.0;
+
+        for (int i = 0; i < 3; ++i)
+            playBlock();
+
+        while (juce::Time::getMillisecondCounterHiRes() < due)
+            juce::Thread::sleep (1);
+
+        lastTick = juce::Time::getMillisecondCounterHiRes();
+        editor->timerCallback();
+    }
+
+    /** What the timer has the window repaint on each tick, in the editor's pixels. */
+    juce::RectangleList<int> getRepaintedRegion (bool energyDisplayOnly) const
+    {
+        juce::RectangleList<int> region;
+        auto* canvas = dynamic_cast<Canvas*> (editor->getChildComponent (0));
+
+        for (auto* child : animated)
+            if (! energyDisplayOnly || dynamic_cast<zuvo::EnergyVisual*> (child) != nullptr)
+                region.add (editor->getLocalArea (child, child->getLocalBounds()));
+
+        if (! energyDisplayOnly)
+            region.add (editor->getLocalArea (canvas, canvas->getGlowRepaintArea()));
+
+        return region;
+    }
+
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int blockSize = 512;
+
+    PlayingTransport transport;
+    ZuvoRiserAudioProcessor processor;
+    std::unique_ptr<ZuvoRiserAudioProcessorEditor> editor = std::make_unique<ZuvoRiserAudioProcessorEditor> (processor);
+    std::vector<juce::Component*> animated;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    double lastTick = juce::Time::getMillisecondCounterHiRes();
+};
+
+/** One animation frame after each tick: the repainted region alone, painted as the window
+    does, through a clip of those rectangles.
+*/
+void paintAnimationFrame (benchmark::State& state, bool energyDisplayOnly)
+{
+    const auto scale = static_cast<int> (state.range (0));
+    AnimatedEditorScene scene (scale);
+    juce::Image image (juce::Image::ARGB, 600 * scale, 360 * scale, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.tick();
+        const auto region = scene.getRepaintedRegion (energyDisplayOnly);
+        state.ResumeTiming();
+
+        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
+        juce::Graphics g (context);
+        scene.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (300 * scale, 149 * scale));
+    }
+
+    state.SetLabel (std::to_string (600 * scale) + " x " + std::to_string (360 * scale));
+}
+
+void BM_PaintAnimationFrame (benchmark::State& state) { paintAnimationFrame (state, false); }
+void BM_PaintAnimationFrameEnergyDisplayRegion (benchmark::State& state) { paintAnimationFrame (state, true); }
 } // namespace
 
 BENCHMARK (BM_PaintCanvas)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
@@ -183,6 +327,9 @@ BENCHMARK (BM_PaintEnergyDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMilliseco
 BENCHMARK (BM_PaintCanvasKnobAndEnergyDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PaintWholeEditor)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorTimerTick)->Iterations (60)->Unit (benchmark::kMicrosecond);
+// Each frame follows a real 33 ms tick: a fixed count keeps the runs short.
+BENCHMARK (BM_PaintAnimationFrame)->Arg (1)->Arg (2)->Iterations (90)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintAnimationFrameEnergyDisplayRegion)->Arg (1)->Arg (2)->Iterations (90)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

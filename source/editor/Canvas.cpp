@@ -18,6 +18,11 @@ Canvas::Canvas()
 
 Canvas::~Canvas() = default;
 
+juce::Rectangle<int> Canvas::getGlowRepaintArea() const noexcept
+{
+    return knobArea.expanded (glowMargin).getSmallestIntegerContainer();
+}
+
 std::optional<Canvas::Glow> Canvas::getGlow (const zuvo::GenreTheme& t, float intensityToShow,
                                              juce::Rectangle<float> knobBounds) noexcept
 {

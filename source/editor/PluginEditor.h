@@ -54,6 +54,11 @@ public:
 
         void paint (juce::Graphics&) override;
 
+        /** The square that a change of the glow repaints: the knob's area with a margin, in
+            whole pixels.
+        */
+        juce::Rectangle<int> getGlowRepaintArea() const noexcept;
+
         const zuvo::GenreTheme* theme;     ///< written by the editor's applyTheme
         float intensity = 0.0f;            ///< the displayed INTENSITY that drives the glow
         juce::Rectangle<float> knobArea;   ///< the knob's bounds; no glow while empty
@@ -85,6 +90,7 @@ public:
         static constexpr float gridStart = 12.0f;
         static constexpr float gridSpacing = 18.0f;
         static constexpr float logoFontHeight = 24.0f;
+        static constexpr float glowMargin = 40.0f;
 
         /** The glow for this INTENSITY around the knob, or nothing while the knob has no area. */
         static std::optional<Glow> getGlow (const zuvo::GenreTheme&, float intensityToShow,
