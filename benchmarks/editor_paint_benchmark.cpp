@@ -19,7 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <vector>
+#include <utility>
 
 namespace
 {
@@ -220,11 +220,6 @@ struct AnimatedEditorScene
 
         for (int i = 0; i < 60; ++i)
             tick();
-
-        for (auto* child : editor->getChildComponent (0)->getChildren())
-            if (dynamic_cast<zuvo::EnergyVisual*> (child) != nullptr || dynamic_cast<zuvo::IntensityKnob*> (child) != nullptr
-                || dynamic_cast<zuvo::OutputMeter*> (child) != nullptr)
-                animated.push_back (child);
     }
 
     ~AnimatedEditorScene()
@@ -260,24 +255,53 @@ struct AnimatedEditorScene
         while (juce::Time::getMillisecondCounterHiRes() < due)
             juce::Thread::sleep (1);
 
+        const auto glowBefore = canvas().intensity;
+        const auto knobBefore = std::make_pair (knob().rampRunning, knob().rampValue);
+
         lastTick = juce::Time::getMillisecondCounterHiRes();
         editor->timerCallback();
+
+        glowMoved = ! juce::exactlyEqual (glowBefore, canvas().intensity);
+        knobMoved = knobBefore != std::make_pair (knob().rampRunning, knob().rampValue);
     }
 
-    /** What the timer has the window repaint on each tick, in the editor's pixels. */
+    /** What the timer had the window repaint on its last tick, in the editor's pixels: the
+        energy display and the meter always, the knob and the glow when they moved.
+    */
     juce::RectangleList<int> getRepaintedRegion (bool energyDisplayOnly) const
     {
         juce::RectangleList<int> region;
-        auto* canvas = dynamic_cast<Canvas*> (editor->getChildComponent (0));
+        const auto add = [&] (juce::Component& c, juce::Rectangle<int> area) { region.add (editor->getLocalArea (&c, area)); };
 
-        for (auto* child : animated)
-            if (! energyDisplayOnly || dynamic_cast<zuvo::EnergyVisual*> (child) != nullptr)
-                region.add (editor->getLocalArea (child, child->getLocalBounds()));
+        add (energy(), energy().getLocalBounds());
 
-        if (! energyDisplayOnly)
-            region.add (editor->getLocalArea (canvas, canvas->getGlowRepaintArea()));
+        if (energyDisplayOnly)
+            return region;
+
+        add (meter(), meter().getLocalBounds());
+
+        if (knobMoved)
+            add (knob(), knob().getLocalBounds());
+
+        if (glowMoved)
+            add (canvas(), canvas().getGlowRepaintArea());
 
         return region;
+    }
+
+    Canvas& canvas() const { return *dynamic_cast<Canvas*> (editor->getChildComponent (0)); }
+    zuvo::EnergyVisual& energy() const { return findOnCanvas<zuvo::EnergyVisual>(); }
+    zuvo::IntensityKnob& knob() const { return findOnCanvas<zuvo::IntensityKnob>(); }
+    zuvo::OutputMeter& meter() const { return findOnCanvas<zuvo::OutputMeter>(); }
+
+    template <typename Widget>
+    Widget& findOnCanvas() const
+    {
+        for (auto* child : canvas().getChildren())
+            if (auto* widget = dynamic_cast<Widget*> (child))
+                return *widget;
+
+        std::abort();
     }
 
     static constexpr double sampleRate = 44100.0;
@@ -286,7 +310,7 @@ struct AnimatedEditorScene
     PlayingTransport transport;
     ZuvoRiserAudioProcessor processor;
     std::unique_ptr<ZuvoRiserAudioProcessorEditor> editor = std::make_unique<ZuvoRiserAudioProcessorEditor> (processor);
-    std::vector<juce::Component*> animated;
+    bool glowMoved = false, knobMoved = false;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
     double lastTick = juce::Time::getMillisecondCounterHiRes();
@@ -300,6 +324,12 @@ void paintAnimationFrame (benchmark::State& state, bool energyDisplayOnly)
     const auto scale = static_cast<int> (state.range (0));
     AnimatedEditorScene scene (scale);
     juce::Image image (juce::Image::ARGB, 600 * scale, 360 * scale, true, juce::SoftwareImageType());
+
+    // The window has shown the whole editor before it animates.
+    {
+        juce::Graphics g (image);
+        scene.editor->paintEntireComponent (g, true);
+    }
 
     for (auto _ : state)
     {

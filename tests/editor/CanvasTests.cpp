@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "PixelChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +13,8 @@ struct CanvasTestAccess
     using Canvas = ZuvoRiserAudioProcessorEditor::Canvas;
 
     static auto glow (const GenreTheme& t, float intensity, juce::Rectangle<float> knob) { return Canvas::getGlow (t, intensity, knob); }
-    static int gridCount (float extent) { return Canvas::getGridCount (extent); }
     static auto texts (const GenreTheme& t, float first, float second) { return Canvas::getTexts (t, first, second); }
+    static bool& cachesLayers (Canvas& c) { return c.cachesLayers; }
 };
 } // namespace zuvo
 
@@ -91,20 +93,6 @@ TEST (Canvas, GlowGrowsAndBrightensWithIntensity)
 
     EXPECT_FALSE (Access::glow (t, 1.0f, {}).has_value());
     EXPECT_FALSE (Access::glow (t, 1.0f, { 10.0f, 10.0f, 0.0f, 50.0f }).has_value());
-}
-
-TEST (Canvas, DotGridCounts)
-{
-    struct Case
-    {
-        float extent;
-        int dots;
-    };
-
-    const Case cases[] = { { 600.0f, 33 }, { 360.0f, 20 }, { 12.0f, 0 }, { 12.5f, 1 }, { 30.0f, 1 }, { 30.5f, 2 }, { 0.0f, 0 } };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (Access::gridCount (c.extent), c.dots) << c.extent;
 }
 
 TEST (Canvas, TextsInOrderWithTheirAreasFontsAndColours)
@@ -210,6 +198,44 @@ TEST (Canvas, OddSizesAndIntensitiesPaintWithoutFaults)
             canvas.setSize (size.x, size.y);
             canvas.intensity = intensity;
             EXPECT_TRUE (canvas.createComponentSnapshot (canvas.getLocalBounds(), true, 1.0f).isValid());
+        }
+}
+} // namespace
+
+namespace
+{
+juce::Image snapshot (Canvas& canvas, float scale, bool cached)
+{
+    Access::cachesLayers (canvas) = cached;
+    auto image = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, scale);
+    Access::cachesLayers (canvas) = true;
+    return image;
+}
+
+// The layer is kept as images between paints: what they give back must be what painting every
+// layer afresh gives, through theme changes, a glow that grows and shrinks, and other scales.
+// Where the glow moves the images are painted again through a clip, and a clipped fill in JUCE
+// ends one level short along the clip's right edge (a repaint of part of a window does the
+// same): one level is all that may differ.
+TEST (Canvas, KeptLayersPaintWhatAFreshPaintPaints)
+{
+    Canvas canvas;
+    canvas.setSize (600, 360);
+    canvas.knobArea = designKnob;
+
+    // The theme changes at each scale, the glow at each theme.
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+        for (const auto* genre : { "Trance", "Dubstep", "Trance" })
+        {
+            canvas.theme = &findGenreTheme (genre);
+
+            for (const auto intensity : { 0.0f, 0.83f, 1.0f, 0.4f, -5.0f, 0.6f })
+            {
+                canvas.intensity = intensity;
+                SCOPED_TRACE (juce::String (genre) + " at " + juce::String (scale) + ", glow " + juce::String (intensity));
+                const auto kept = snapshot (canvas, scale, true);
+                EXPECT_LE (tovalix::test::maxChannelDifference (kept, snapshot (canvas, scale, false)), 1);
+            }
         }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/Parameters.h"
 #include "EditorTestProcessor.h"
+#include "PixelChecks.h"
 #include "helpers/WindowSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ struct EditorTestAccess
     static const juce::String& currentGenre (const Editor& e) { return e.currentGenre; }
     static double& lastFrameSeconds (Editor& e) { return e.lastFrameSeconds; }
     static float frameTime (double previous, double now) { return Editor::getFrameTime (previous, now); }
+    static void keepLayers (Editor& e, bool keep) { e.canvas.cachesLayers = keep; }
 };
 } // namespace zuvo
 
@@ -468,6 +470,90 @@ TEST_F (EditorTest, TimerFeedsTheMeterWithTheOutputPeaks)
 
     EXPECT_GT (changed, 100);
     processor.releaseResources();
+}
+
+/** The editor as its window shows it, at the window's size and the screen's scale. */
+juce::Image picture (Editor& editor, float screenScale = 1.0f)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, screenScale);
+}
+
+// The design layer is kept as images between paints; the window must show what painting
+// every layer afresh shows: at scale 1 and 2 (a window of twice the size, or a screen of twice
+// the density), in two genres, and after the genre changes under a kept layer. A clipped
+// fill in JUCE ends one level short along a clip's right edge, where the kept images meet the
+// glow: one level is all that may differ.
+TEST_F (EditorTest, KeptLayersPaintWhatAFreshPaintPaints)
+{
+    processor.autoRampRunning.store (true);
+    processor.displayIntensity.store (0.83f);
+
+    for (const auto& [width, screenScale] : { std::pair (600, 1.0f), std::pair (1200, 1.0f), std::pair (600, 2.0f) })
+    {
+        editor->setSize (width, width * 360 / 600);
+
+        for (const auto* genre : { "Trance", "Dubstep" })
+        {
+            SCOPED_TRACE (juce::String (genre) + ", " + juce::String (width) + " wide, screen scale " + juce::String (screenScale));
+            processor.selectFactoryPreset (presetsOfGenre (processor.factoryPresets, genre).front());
+            tick();
+
+            for (int i = 0; i < 30; ++i)
+                Access::energyVisual (*editor).update (0.033f);
+
+            const auto kept = picture (*editor, screenScale);
+            Access::keepLayers (*editor, false);
+            const auto fresh = picture (*editor, screenScale);
+            Access::keepLayers (*editor, true);
+
+            EXPECT_LE (maxChannelDifference (kept, fresh), 1);
+        }
+    }
+}
+
+// Each tick repaints only what moved, through a clip of those regions over the last frame: with
+// the kept layers drawn back into part of the window, the frame must be what painting those
+// regions afresh gives, at both scales.
+TEST_F (EditorTest, ATicksRepaintWithKeptLayersMatchesAFreshOne)
+{
+    processor.selectFactoryPreset (presetsOfGenre (processor.factoryPresets, "Drum & Bass").front());
+    processor.autoRampRunning.store (true);
+
+    for (const auto scale : { 1, 2 })
+    {
+        editor->setSize (600 * scale, 360 * scale);
+        processor.displayIntensity.store (0.5f);
+        tick();
+        const auto lastFrame = picture (*editor);
+
+        processor.displayIntensity.store (0.7f);
+        Access::outputMeter (*editor).setLevels (0.8f, 0.2f);
+        tick();
+
+        juce::RectangleList<int> regions;
+        auto& canvas = Access::canvas (*editor);
+
+        for (auto* widget : std::initializer_list<juce::Component*> { &Access::energyVisual (*editor), &Access::outputMeter (*editor),
+                                                                       &Access::knob (*editor) })
+            regions.add (editor->getLocalArea (widget, widget->getLocalBounds()));
+
+        regions.add (editor->getLocalArea (&canvas, canvas.getGlowRepaintArea()));
+
+        const auto repaint = [&] (bool keep)
+        {
+            auto frame = lastFrame.createCopy();
+            Access::keepLayers (*editor, keep);
+            juce::LowLevelGraphicsSoftwareRenderer context (frame, {}, regions);
+            juce::Graphics g (context);
+            editor->paintEntireComponent (g, true);
+            Access::keepLayers (*editor, true);
+            return frame;
+        };
+
+        const auto kept = repaint (true);
+        EXPECT_LE (maxChannelDifference (kept, repaint (false)), 1) << "scale " << scale;
+        EXPECT_GT (maxChannelDifference (kept, lastFrame), 1) << "the regions were painted";
+    }
 }
 
 TEST (EditorOfTheProcessor, IsTheRealEditor)
