@@ -187,6 +187,55 @@ TEST (Canvas, PaintsBackgroundGridGlowAndPanels)
     expectClose (lit.getPixelAt (300 + 150, 149), plain.getPixelAt (300 + 150, 149), 0, "outside the glow");
 }
 
+// On black, with black panels and invisible texts, the only pixels that are not black are the
+// dots: a dot of 2 pixels centred on each grid point (x, y) lights the pixels x - 1 and x of rows
+// y - 1 and y. Grid points lie at 12, 30, 48, ... below the width and the height.
+TEST (Canvas, PaintsTheDotGridAtItsPoints)
+{
+    const juce::Colour black (0xff000000), none (0x00000000);
+    const zuvo::GenreTheme allBlack ("Black", "", black, black, black, black, black, none, none, none, none, black, black, 0, 0);
+
+    struct Case
+    {
+        int width, height, columns, rows;
+    };
+
+    const Case cases[] = { { 600, 360, 33, 20 }, { 606, 372, 33, 20 }, { 607, 373, 34, 21 }, { 13, 13, 1, 1 }, { 12, 400, 0, 22 } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto scale : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " at scale " + juce::String (scale));
+            Canvas canvas;
+            canvas.theme = &allBlack;
+            canvas.setSize (c.width, c.height);
+            const auto image = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, static_cast<float> (scale));
+
+            const auto isGridPixel = [&] (int x, int y)
+            {
+                // the dot of the grid point at or just right of / below this design pixel
+                const auto onGrid = [] (int p, int extent) { return p >= 11 && (p + 7) % 18 <= 1 && (p + 7) / 18 * 18 - 6 < extent; };
+                return onGrid (x / scale, c.width) && onGrid (y / scale, c.height);
+            };
+
+            int lit = 0, stray = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto on = (image.getPixelAt (x, y).getARGB() & 0xffffffu) != 0;
+                    lit += on ? 1 : 0;
+                    stray += on && ! isGridPixel (x, y) ? 1 : 0;
+                    EXPECT_TRUE (on || ! isGridPixel (x, y)) << "a dot pixel is dark at " << x << ", " << y;
+                }
+
+            EXPECT_EQ (stray, 0);
+            EXPECT_EQ (lit, c.columns * c.rows * 4 * scale * scale);
+        }
+    }
+}
+
 TEST (Canvas, OddSizesAndIntensitiesPaintWithoutFaults)
 {
     Canvas canvas;
