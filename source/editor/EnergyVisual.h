@@ -91,6 +91,7 @@ private:
     void drawCore (juce::Graphics&, juce::Point<float> centre, float radius) const;
 
     friend struct EnergyVisualTestAccess;
+    friend struct EditorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnergyVisual)
 };
