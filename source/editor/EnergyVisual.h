@@ -78,6 +78,8 @@ private:
     std::array<Ring, numRings> rings {};
     std::array<Particle, numParticles> particles {};
     juce::Random random { 0x4b713577 };
+    juce::Path clip;                  ///< the rounded outline, made again only for a new size
+    juce::Rectangle<int> clipSize { -1, -1, 0, 0 };
 
     void spawnRing() noexcept;
     void spawnParticle() noexcept;
