@@ -180,14 +180,14 @@ void BM_EditorTimerTick (benchmark::State& state)
 }
 
 //==============================================================================
-/** A transport that plays on from a position, at the tempo of Drum & Bass. */
+/** A transport that plays on from a position, or stands, at the tempo of Drum & Bass. */
 class PlayingTransport final : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         info.setBpm (bpm);
         info.setPpqPosition (ppq);
         info.setTimeSignature (TimeSignature { 4, 4 });
@@ -195,27 +195,30 @@ public:
     }
 
     static constexpr double bpm = 174.0;
+    bool playing = true;
     double ppq = 0.0;
 };
 
-/** The editor while the auto-ramp plays: a 16-bar ramp, well on its way, with audio going
-    through and the energy display busy. Each tick is one block of the timer's 33 ms, as in the
-    window; the energy display, the meter, the knob and the glow move on every one of them.
+/** The editor with audio going through and the energy display busy, either while the auto-ramp
+    plays (a 16-bar ramp well on its way: the energy display and the meter move on every tick,
+    the knob on every tick and the glow on every other one) or with INTENSITY held at 0.8. Each
+    tick comes 33 ms after the last, as in the window.
 */
 struct AnimatedEditorScene
 {
-    explicit AnimatedEditorScene (int scale)
+    AnimatedEditorScene (int scale, bool rampPlays)
     {
+        transport.playing = rampPlays;
         processor.setPlayHead (&transport);
         processor.prepareToPlay (sampleRate, blockSize);
         processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, "Drum & Bass").getFirst());
-        setParameter (ParameterIds::autoRamp, 1.0f);
+        setParameter (ParameterIds::autoRamp, rampPlays ? 1.0f : 0.0f);
         setParameter (ParameterIds::rampBars, 2.0f); // 16 bars
         setParameter (ParameterIds::intensity, 0.8f);
         editor->setSize (600 * scale, 360 * scale);
 
         // The ramp to two thirds of its way, quickly, then two seconds of the window's life.
-        while (transport.ppq < 0.68 * 64.0)
+        while (rampPlays && transport.ppq < 0.68 * 64.0)
             playBlock();
 
         for (int i = 0; i < 60; ++i)
@@ -266,24 +269,21 @@ struct AnimatedEditorScene
     }
 
     /** What the timer had the window repaint on its last tick, in the editor's pixels: the
-        energy display and the meter always, the knob and the glow when they moved.
+        energy display and the meter always, the knob and the glow when they moved, or always
+        when asked for every animated region.
     */
-    juce::RectangleList<int> getRepaintedRegion (bool energyDisplayOnly) const
+    juce::RectangleList<int> getRepaintedRegion (bool everyAnimatedRegion) const
     {
         juce::RectangleList<int> region;
         const auto add = [&] (juce::Component& c, juce::Rectangle<int> area) { region.add (editor->getLocalArea (&c, area)); };
 
         add (energy(), energy().getLocalBounds());
-
-        if (energyDisplayOnly)
-            return region;
-
         add (meter(), meter().getLocalBounds());
 
-        if (knobMoved)
+        if (knobMoved || everyAnimatedRegion)
             add (knob(), knob().getLocalBounds());
 
-        if (glowMoved)
+        if (glowMoved || everyAnimatedRegion)
             add (canvas(), canvas().getGlowRepaintArea());
 
         return region;
@@ -316,13 +316,14 @@ struct AnimatedEditorScene
     double lastTick = juce::Time::getMillisecondCounterHiRes();
 };
 
-/** One animation frame after each tick: the repainted region alone, painted as the window
-    does, through a clip of those rectangles.
+/** One animation frame after each tick, painted as the window does, through a clip of the
+    repainted rectangles alone: while the ramp plays, what the timer repainted; with INTENSITY
+    held, the energy display, the meter, the knob and its glow region all the same.
 */
-void paintAnimationFrame (benchmark::State& state, bool energyDisplayOnly)
+void paintAnimationFrame (benchmark::State& state, bool rampPlays)
 {
     const auto scale = static_cast<int> (state.range (0));
-    AnimatedEditorScene scene (scale);
+    AnimatedEditorScene scene (scale, rampPlays);
     juce::Image image (juce::Image::ARGB, 600 * scale, 360 * scale, true, juce::SoftwareImageType());
 
     // The window has shown the whole editor before it animates.
@@ -335,7 +336,7 @@ void paintAnimationFrame (benchmark::State& state, bool energyDisplayOnly)
     {
         state.PauseTiming();
         scene.tick();
-        const auto region = scene.getRepaintedRegion (energyDisplayOnly);
+        const auto region = scene.getRepaintedRegion (! rampPlays);
         state.ResumeTiming();
 
         juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
@@ -347,8 +348,8 @@ void paintAnimationFrame (benchmark::State& state, bool energyDisplayOnly)
     state.SetLabel (std::to_string (600 * scale) + " x " + std::to_string (360 * scale));
 }
 
-void BM_PaintAnimationFrame (benchmark::State& state) { paintAnimationFrame (state, false); }
-void BM_PaintAnimationFrameEnergyDisplayRegion (benchmark::State& state) { paintAnimationFrame (state, true); }
+void BM_PaintAnimationFrame (benchmark::State& state) { paintAnimationFrame (state, true); }
+void BM_PaintAnimationFrameHeldIntensity (benchmark::State& state) { paintAnimationFrame (state, false); }
 } // namespace
 
 BENCHMARK (BM_PaintCanvas)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
@@ -359,7 +360,7 @@ BENCHMARK (BM_PaintWholeEditor)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond
 BENCHMARK (BM_EditorTimerTick)->Iterations (60)->Unit (benchmark::kMicrosecond);
 // Each frame follows a real 33 ms tick: a fixed count keeps the runs short.
 BENCHMARK (BM_PaintAnimationFrame)->Arg (1)->Arg (2)->Iterations (90)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_PaintAnimationFrameEnergyDisplayRegion)->Arg (1)->Arg (2)->Iterations (90)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintAnimationFrameHeldIntensity)->Arg (1)->Arg (2)->Iterations (90)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
