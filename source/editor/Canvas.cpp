@@ -127,6 +127,7 @@ void Canvas::updateLayers (float scale, const std::optional<Glow>& glow)
     {
         auto g = std::make_unique<juce::Graphics> (image);
         g->addTransform (juce::AffineTransform::scale (scale));
+        g->setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // copies land on whole pixels
         return g;
     };
 
