@@ -286,5 +286,9 @@ TEST (Canvas, KeptLayersPaintWhatAFreshPaintPaints)
                 EXPECT_LE (tovalix::test::maxChannelDifference (kept, snapshot (canvas, scale, false)), 1);
             }
         }
+
+    // and at another size, at the last scale
+    canvas.setSize (300, 200);
+    EXPECT_LE (tovalix::test::maxChannelDifference (snapshot (canvas, 1.5f, true), snapshot (canvas, 1.5f, false)), 1);
 }
 } // namespace
