@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Renders the editor's pieces to PNG files in pictures/ (which git ignores), without a window:
-# the design layer in each genre theme, the INTENSITY knob, the energy display, the output meter,
-# the pieces put together and the whole editor in every genre, with the advanced panel open and
-# at several window sizes; then the standalone application's window with the preset menu open,
-# on the display or a private virtual X server. Builds the renderer in build/ (TOVALIX_BUILD_DIR to change it).
+# Renders the editor to PNG files in pictures/ (which git ignores), without a window: the real
+# editor on a processor with audio going through it, in every genre, with the advanced panel
+# open and at several window sizes, and its pieces as it shows them (the design layer, the
+# INTENSITY knob, the energy display, the output meter); then the standalone application's
+# window with the preset menu open, on the display or a private virtual X server. Builds the
+# renderer in build/ (TOVALIX_BUILD_DIR to change it).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)

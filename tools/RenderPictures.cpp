@@ -1,4 +1,6 @@
-// Renders the editor's painted pieces to PNG files, without a window, for looking at them:
+// Renders the editor to PNG files, without a window, for looking at it: the real editor on a
+// processor with audio going through it, whole and piece by piece, so the pictures show what
+// the window shows.
 //   TovalixPictures <output folder>
 // and, with a display, the standalone application's window with the preset menu open:
 //   TovalixPictures --standalone <output folder>
@@ -22,17 +24,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
 
 namespace
 {
 using Canvas = ZuvoRiserAudioProcessorEditor::Canvas;
-
-// Where the editor puts its pieces, in design pixels.
-const juce::Rectangle<int> knobBounds { 195, 44, 210, 210 };
-const juce::Rectangle<int> energyBounds { 18, 58, 172, 208 };
-const juce::Rectangle<int> meterBounds { 546, 64, 28, 196 };
-
-constexpr float frameSeconds = 0.033f;
 
 juce::String fileNameFor (const juce::String& themeName)
 {
@@ -44,12 +41,23 @@ class PictureWriter
 public:
     explicit PictureWriter (juce::File folderToUse) : folder (std::move (folderToUse)) {}
 
-    /** Writes a snapshot of the component, over the background colour when it is given. */
+    /** Writes a snapshot of the component (with or without its children), over the background
+        colour when it is given.
+    */
     bool write (juce::Component& component, const juce::String& name, float scale = 1.0f,
                 std::optional<juce::Rectangle<int>> area = std::nullopt,
-                std::optional<juce::Colour> background = std::nullopt)
+                std::optional<juce::Colour> background = std::nullopt, bool withChildren = true)
     {
         auto image = component.createComponentSnapshot (area.value_or (component.getLocalBounds()), true, scale);
+
+        if (! withChildren)
+        {
+            image.clear (image.getBounds());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (-area.value_or (component.getLocalBounds()).getPosition());
+            component.paint (g);
+        }
 
         if (background.has_value())
         {
@@ -87,72 +95,6 @@ public:
 
 private:
     juce::File folder;
-};
-
-/** A Canvas with the knob, the energy display, the meter and the framework's controls at their
-    places, as the editor puts them together.
-*/
-struct Composition
-{
-    explicit Composition (juce::RangedAudioParameter& intensity) : knob (intensity)
-    {
-        canvas.setBounds (0, 0, 600, 360);
-        canvas.knobArea = knobBounds.toFloat();
-        canvas.setLookAndFeel (&lookAndFeel);
-
-        juce::Component* children[] = { &energy, &knob, &meter, &autoRamp, &rampBars, &volumeRide, &tailsRing, &advanced };
-        for (auto* child : children)
-            canvas.addAndMakeVisible (child);
-
-        energy.setBounds (energyBounds);
-        knob.setBounds (knobBounds);
-        meter.setBounds (meterBounds);
-        autoRamp.setBounds (418, 84, 120, 22);
-        rampBars.setBounds (420, 110, 80, 22);
-        volumeRide.setBounds (418, 152, 120, 22);
-        tailsRing.setBounds (418, 178, 120, 22);
-        advanced.setBounds (500, 14, 80, 26);
-
-        rampBars.addItemList ({ "4 bars", "8 bars", "16 bars", "32 bars" }, 1);
-        rampBars.setSelectedId (2, juce::dontSendNotification);
-        volumeRide.setToggleState (true, juce::dontSendNotification);
-    }
-
-    ~Composition() { canvas.setLookAndFeel (nullptr); }
-
-    void setTheme (const zuvo::GenreTheme& theme)
-    {
-        lookAndFeel.applyTheme (theme);
-        canvas.theme = &theme;
-        energy.theme = &theme;
-        knob.theme = &theme;
-        meter.theme = &theme;
-        canvas.sendLookAndFeelChange();
-    }
-
-    /** Runs the animation and the meter for the given time, as the editor's timer would. */
-    void animate (float intensity, float seconds, float left, float right)
-    {
-        canvas.intensity = intensity;
-        energy.targetEnergy = intensity;
-
-        for (auto t = 0.0f; t < seconds; t += frameSeconds)
-        {
-            energy.update (frameSeconds);
-            meter.setLevels (left, right);
-        }
-    }
-
-    zuvo::ZuvoLookAndFeel lookAndFeel;
-    Canvas canvas;
-    zuvo::EnergyVisual energy;
-    zuvo::IntensityKnob knob;
-    zuvo::OutputMeter meter;
-    juce::ToggleButton autoRamp { "Auto ramp" };
-    juce::ComboBox rampBars;
-    juce::ToggleButton volumeRide { "Volume ride" };
-    juce::ToggleButton tailsRing { "Let tails ring" };
-    juce::TextButton advanced { "ADV" };
 };
 
 /** The look-and-feel's slider and button states side by side: an amount slider (0 to 1.5) at
@@ -200,68 +142,196 @@ struct ControlSheet : juce::Component
     juce::TextButton off { "ADV" }, on { "ADV" };
 };
 
-void setParameter (juce::RangedAudioParameter& parameter, float value)
-{
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-}
-
 //==============================================================================
-// The whole editor, as its window shows it.
-
-/** Plays a block of a steady sine through the processor, so that the meter has peaks to show. */
-void playBlock (ZuvoRiserAudioProcessor& processor, float level)
+/** A host's transport that plays from a position, for the auto-ramp. */
+class Transport final : public juce::AudioPlayHead
 {
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, (ch == 0 ? level : 0.7f * level) * std::sin (0.06f * static_cast<float> (i)));
-
-    processor.processBlock (buffer, midi);
-}
-
-/** Runs the editor's timer in real time for the given number of ticks, with audio playing. */
-void runEditor (ZuvoRiserAudioProcessorEditor& editor, ZuvoRiserAudioProcessor& processor, int ticks)
-{
-    for (int tick = 0; tick < ticks; ++tick)
+public:
+    juce::Optional<PositionInfo> getPosition() const override
     {
-        playBlock (processor, 0.5f);
-        juce::Thread::sleep (33);
-        editor.timerCallback();
+        if (! playing)
+            return {};
+
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
     }
-}
 
-void renderEditors (PictureWriter& writer)
+    bool playing = false;
+    double ppq = 0.0;
+};
+
+/** The editor of a processor, with audio going through, run by its own timer in real time. */
+class EditorSession
 {
-    ZuvoRiserAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
-    setParameter (*processor.parameters.getParameter (ParameterIds::intensity), 0.7f);
+public:
+    EditorSession()
+    {
+        processor.setPlayHead (&transport);
+        processor.prepareToPlay (44100.0, 512);
+        editor.reset (dynamic_cast<ZuvoRiserAudioProcessorEditor*> (processor.createEditor()));
+        jassert (editor != nullptr);
 
-    std::unique_ptr<juce::AudioProcessorEditor> owned (processor.createEditor());
-    auto& editor = dynamic_cast<ZuvoRiserAudioProcessorEditor&> (*owned);
+        // Hit tests and the button search below look at visible components only.
+        editor->setVisible (true);
+    }
 
-    // The "ADV" button sits at (500, 14, 80, 26) on the Canvas; only a visible editor finds it.
-    editor.setVisible (true);
-    auto* advanced = dynamic_cast<juce::Button*> (editor.getComponentAt (540, 27));
+    ~EditorSession()
+    {
+        editor.reset();
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+    }
 
-    for (const auto& genre : getGenreNames())
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void selectGenre (const juce::String& genre)
     {
         processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, genre).getFirst());
-        runEditor (editor, processor, 45);
-        writer.write (editor, "editor-" + fileNameFor (genre));
+    }
 
-        if (advanced != nullptr)
+    /** Plays a block of a steady sine at these levels through the processor. */
+    void playBlock (float left, float right)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, (ch == 0 ? left : right) * std::sin (0.06f * static_cast<float> (i)));
+
+        processor.processBlock (buffer, midi);
+    }
+
+    /** Runs the editor's timer for the given number of ticks, 33 ms apart, with audio playing. */
+    void run (int ticks, float left = 0.5f, float right = 0.35f)
+    {
+        for (int tick = 0; tick < ticks; ++tick)
         {
-            advanced->setToggleState (true, juce::sendNotificationSync);
-            writer.write (editor, "editor-advanced-" + fileNameFor (genre));
-            advanced->setToggleState (false, juce::sendNotificationSync);
+            playBlock (left, right);
+            juce::Thread::sleep (33);
+            editor->timerCallback();
         }
     }
 
+    Canvas& canvas() const { return *dynamic_cast<Canvas*> (editor->getChildComponent (0)); }
+
+    /** The first widget of that type on the Canvas (for buttons: of that text). */
+    template <typename Widget>
+    Widget& find (const juce::String& buttonText = {}) const
+    {
+        for (auto* child : canvas().getChildren())
+        {
+            auto* widget = dynamic_cast<Widget*> (child);
+
+            if constexpr (std::is_base_of_v<juce::Button, Widget>)
+            {
+                if (widget != nullptr && widget->getButtonText() == buttonText)
+                    return *widget;
+            }
+            else
+            {
+                if (widget != nullptr)
+                    return *widget;
+            }
+        }
+
+        std::fprintf (stderr, "the editor has no such widget\n");
+        std::abort();
+    }
+
+    /** An area of the Canvas, in the editor's pixels. */
+    juce::Rectangle<int> onEditor (juce::Rectangle<int> canvasArea) const
+    {
+        return editor->getLocalArea (&canvas(), canvasArea).getIntersection (editor->getLocalBounds());
+    }
+
+    Transport transport;
+    ZuvoRiserAudioProcessor processor;
+    std::unique_ptr<ZuvoRiserAudioProcessorEditor> editor;
+};
+
+void renderEditors (PictureWriter& writer)
+{
+    EditorSession session;
+    auto& editor = *session.editor;
+    auto& knob = session.find<zuvo::IntensityKnob>();
+    auto& energy = session.find<zuvo::EnergyVisual>();
+    auto& meter = session.find<zuvo::OutputMeter>();
+    auto& advanced = session.find<juce::TextButton> ("ADV");
+
+    for (const auto& genre : getGenreNames())
+    {
+        session.selectGenre (genre);
+        const auto& theme = zuvo::findGenreTheme (genre);
+
+        // The energy display at full energy shows the genre's ring shape and particle style.
+        session.setParameter (ParameterIds::intensity, 1.0f);
+        session.run (90);
+        writer.write (energy, "energy-" + fileNameFor (genre) + "-high", 2.0f, {}, theme.bgBottom);
+
+        session.setParameter (ParameterIds::intensity, 0.7f);
+        session.run (45);
+        writer.write (editor, "editor-" + fileNameFor (genre));
+        writer.write (session.canvas(), "canvas-" + fileNameFor (genre), 1.0f, {}, {}, false);
+
+        advanced.setToggleState (true, juce::sendNotificationSync);
+        writer.write (editor, "editor-advanced-" + fileNameFor (genre));
+        advanced.setToggleState (false, juce::sendNotificationSync);
+    }
+
+    // The knob and the energy display for the README, from the editor at scale 2.
+    for (const auto* genre : { "Trance", "Dubstep" })
+    {
+        session.selectGenre (genre);
+        session.setParameter (ParameterIds::intensity, 0.8f);
+        session.run (120);
+        const auto panelAndKnob = Canvas::leftPanelArea.getUnion (knob.getBounds()).expanded (6).withTrimmedRight (6);
+        writer.write (editor, "knob-and-energy-" + fileNameFor (genre), 2.0f, session.onEditor (panelAndKnob));
+    }
+
+    // At rest, the energy display shows its slow particles.
+    session.selectGenre ("Classic");
+    session.setParameter (ParameterIds::intensity, 0.15f);
+    session.run (90);
+    writer.write (energy, "energy-classic-low", 2.0f, {}, zuvo::findGenreTheme ("Classic").bgBottom);
+
+    // The knob at 0, 50 and 100 %.
+    for (const auto value : { 0.0f, 0.5f, 1.0f })
+    {
+        session.setParameter (ParameterIds::intensity, value);
+        session.run (2);
+        writer.write (knob, "knob-" + juce::String (juce::roundToInt (value * 100.0f)), 2.0f, {}, knob.theme->bgBottom);
+    }
+
+    // While the auto-ramp plays, three quarters of the way through its 8 bars.
+    session.setParameter (ParameterIds::intensity, 0.2f);
+    session.setParameter (ParameterIds::autoRamp, 1.0f);
+    session.transport.playing = true;
+    session.playBlock (0.5f, 0.35f);
+    session.transport.ppq = 24.0;
+    session.run (1);
+    writer.write (knob, "knob-auto-ramp-75", 2.0f, {}, knob.theme->bgBottom);
+    session.transport.playing = false;
+    session.setParameter (ParameterIds::autoRamp, 0.0f);
+
+    // The meter: left at -6 dB, right falling away from a full-scale hit.
+    session.setParameter (ParameterIds::intensity, 0.0f);
+    session.run (1, 0.5f, 1.0f);
+    session.run (20, 0.5f, 0.0f);
+    writer.write (meter, "meter", 3.0f, {}, meter.theme->bgBottom);
+
     // The window at its smallest, its design size and its largest, and off the ratio.
-    processor.selectFactoryPreset (findPresetsOfGenre (processor.factoryPresets, "Trance").getFirst());
-    runEditor (editor, processor, 30);
+    session.selectGenre ("Trance");
+    session.setParameter (ParameterIds::intensity, 0.7f);
+    session.run (30);
 
     for (const auto size : { juce::Point<int> (450, 270), juce::Point<int> (600, 360), juce::Point<int> (1200, 720),
                              juce::Point<int> (600, 420) })
@@ -269,8 +339,6 @@ void renderEditors (PictureWriter& writer)
         editor.setSize (size.x, size.y);
         writer.write (editor, "editor-size-" + juce::String (size.x) + "x" + juce::String (size.y));
     }
-
-    processor.releaseResources();
 }
 
 //==============================================================================
@@ -300,8 +368,15 @@ int renderStandaloneWindow (const juce::File& folder)
 
     tovalix::test::runMessageLoopFor (500);
 
-    // A click on the middle of the preset selector, at (185, 276, 230, 36) on the Canvas.
-    if (auto* selector = editor->getComponentAt (300, 294))
+    // A click on the middle of the preset selector.
+    juce::Component* selector = nullptr;
+
+    if (auto* canvas = editor->getNumChildComponents() > 0 ? editor->getChildComponent (0) : nullptr)
+        for (auto* child : canvas->getChildren())
+            if (child->getTitle() == "Preset")
+                selector = child;
+
+    if (selector != nullptr)
     {
         const auto now = juce::Time::getCurrentTime();
         const auto centre = selector->getLocalBounds().getCentre().toFloat();
@@ -353,70 +428,6 @@ int render (const juce::File& folder)
     }
 
     PictureWriter writer (folder);
-    juce::AudioParameterFloat intensity (juce::ParameterID { "intensity", 1 }, "Intensity",
-                                         juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f), 0.0f);
-
-    // The design layer alone in each theme, glow at INTENSITY 0.6.
-    for (const auto& theme : zuvo::getGenreThemes())
-    {
-        Canvas canvas;
-        canvas.setBounds (0, 0, 600, 360);
-        canvas.theme = &theme;
-        canvas.knobArea = knobBounds.toFloat();
-        canvas.intensity = 0.6f;
-        writer.write (canvas, "canvas-" + fileNameFor (theme.name));
-    }
-
-    // The knob at 0, 0.5 and 1, and while the auto-ramp plays.
-    {
-        zuvo::IntensityKnob knob (intensity);
-        knob.setBounds (knobBounds.withZeroOrigin());
-
-        for (const auto value : { 0.0f, 0.5f, 1.0f })
-        {
-            setParameter (intensity, value);
-            writer.write (knob, "knob-" + juce::String (juce::roundToInt (value * 100.0f)), 2.0f, {}, knob.theme->bgBottom);
-        }
-
-        setParameter (intensity, 0.2f);
-        knob.rampRunning = true;
-        knob.rampValue = 0.75f;
-        writer.write (knob, "knob-auto-ramp-75", 2.0f, {}, knob.theme->bgBottom);
-    }
-
-    // The energy display after five seconds at low and at high energy, from its fixed seed; the
-    // high one in every theme for the ring shapes and particle styles.
-    for (const auto& theme : zuvo::getGenreThemes())
-    {
-        for (const auto energyLevel : { 0.15f, 1.0f })
-        {
-            if (energyLevel < 1.0f && theme.name != "Classic")
-                continue;
-
-            zuvo::EnergyVisual energy;
-            energy.setBounds (energyBounds.withZeroOrigin());
-            energy.theme = &theme;
-            energy.targetEnergy = energyLevel;
-
-            for (int frame = 0; frame < 150; ++frame)
-                energy.update (frameSeconds);
-
-            writer.write (energy, "energy-" + fileNameFor (theme.name) + (energyLevel < 1.0f ? "-low" : "-high"), 2.0f, {},
-                          theme.bgBottom);
-        }
-    }
-
-    // The meter: left at -6 dB, right falling away from a full-scale hit.
-    {
-        zuvo::OutputMeter meter;
-        meter.setBounds (meterBounds.withZeroOrigin());
-        meter.setLevels (0.5f, 1.0f);
-
-        for (int frame = 0; frame < 20; ++frame)
-            meter.setLevels (0.5f, 0.0f);
-
-        writer.write (meter, "meter", 3.0f, {}, meter.theme->bgBottom);
-    }
 
     // The look-and-feel's sliders and buttons in two themes.
     {
@@ -426,28 +437,6 @@ int render (const juce::File& folder)
         {
             sheet.setTheme (zuvo::findGenreTheme (name));
             writer.write (sheet, "controls-" + fileNameFor (name), 2.0f);
-        }
-    }
-
-    // Everything together, and the knob beside the energy display for the README, in two themes.
-    {
-        Composition composition (intensity);
-
-        for (const auto& theme : zuvo::getGenreThemes())
-        {
-            composition.setTheme (theme);
-            setParameter (intensity, 0.7f);
-            composition.animate (0.7f, 5.0f, 0.6f, 0.45f);
-            writer.write (composition.canvas, "composition-" + fileNameFor (theme.name));
-        }
-
-        for (const auto* name : { "Trance", "Dubstep" })
-        {
-            composition.setTheme (zuvo::findGenreTheme (name));
-            setParameter (intensity, 0.8f);
-            composition.animate (0.8f, 5.0f, 0.6f, 0.45f);
-            writer.write (composition.canvas, "knob-and-energy-" + fileNameFor (name), 2.0f,
-                          juce::Rectangle<int> { 6, 40, 398, 236 });
         }
     }
 

@@ -18,6 +18,11 @@ Canvas::Canvas()
 
 Canvas::~Canvas() = default;
 
+juce::Rectangle<int> Canvas::getGlowRepaintArea() const noexcept
+{
+    return knobArea.expanded (glowMargin).getSmallestIntegerContainer();
+}
+
 std::optional<Canvas::Glow> Canvas::getGlow (const zuvo::GenreTheme& t, float intensityToShow,
                                              juce::Rectangle<float> knobBounds) noexcept
 {
@@ -29,16 +34,6 @@ std::optional<Canvas::Glow> Canvas::getGlow (const zuvo::GenreTheme& t, float in
     const auto radius = std::max ((0.55f + 0.15f * i) * knobBounds.getWidth(), 0.0f);
 
     return Glow { knobBounds.getCentre(), radius, withClampedAlpha (colour, 0.08f + 0.32f * i) };
-}
-
-int Canvas::getGridCount (float extent) noexcept
-{
-    int count = 0;
-
-    for (auto p = gridStart; p < extent; p += gridSpacing)
-        ++count;
-
-    return count;
 }
 
 std::array<Canvas::Text, 7> Canvas::getTexts (const zuvo::GenreTheme& t, float firstLogoWidth, float secondLogoWidth)
@@ -62,21 +57,26 @@ std::array<Canvas::Text, 7> Canvas::getTexts (const zuvo::GenreTheme& t, float f
     } };
 }
 
-void Canvas::paint (juce::Graphics& g)
+Canvas::LogoWidths Canvas::measureLogo()
+{
+    const auto logoFont = makeFont (logoFontHeight, true);
+    return { juce::GlyphArrangement::getStringWidth (logoFont, "TOV"), juce::GlyphArrangement::getStringWidth (logoFont, "ALIX") };
+}
+
+void Canvas::paintBackgroundAndGrid (juce::Graphics& g) const
 {
     const auto& t = *theme;
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
 
-    // Background
     if (height > 0.0f)
     {
         g.setGradientFill (juce::ColourGradient (t.bgTop, 0.0f, 0.0f, t.bgBottom, 0.0f, height, false));
         g.fillAll();
     }
 
-    // Dot grid, filled as one path: the dots never touch, so each pixel gets what a dot of its
-    // own would give it, at a fraction of the cost of 660 separate fills.
+    // Filled as one path: the dots never touch, so each pixel gets what a dot of its own would
+    // give it, at a fraction of the cost of 660 separate fills.
     juce::Path dots;
 
     for (auto y = gridStart; y < height; y += gridSpacing)
@@ -85,30 +85,126 @@ void Canvas::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (9)));
     g.fillPath (dots);
+}
 
-    // Knob glow
-    if (const auto glow = getGlow (t, intensity, knobArea); glow && glow->radius > 0.0f)
-    {
-        g.setGradientFill (juce::ColourGradient (glow->colour, glow->centre.x, glow->centre.y,
-                                                 glow->colour.withAlpha (0.0f), glow->centre.x + glow->radius, glow->centre.y,
-                                                 true));
-        g.fillEllipse (circleBounds (glow->centre, glow->radius));
-    }
+void Canvas::paintGlow (juce::Graphics& g, const Glow& glow)
+{
+    g.setGradientFill (juce::ColourGradient (glow.colour, glow.centre.x, glow.centre.y,
+                                             glow.colour.withAlpha (0.0f), glow.centre.x + glow.radius, glow.centre.y, true));
+    g.fillEllipse (circleBounds (glow.centre, glow.radius));
+}
 
-    // Panels
+void Canvas::paintPanelsAndTexts (juce::Graphics& g, LogoWidths logo) const
+{
+    const auto& t = *theme;
+
     g.setColour (t.panel.withAlpha (static_cast<juce::uint8> (115)));
     g.fillRoundedRectangle (leftPanelArea.toFloat(), 18.0f);
     g.fillRoundedRectangle (rightPanelArea.toFloat(), 18.0f);
 
-    // Texts; both logo pieces are measured before either is drawn
-    const auto logoFont = makeFont (logoFontHeight, true);
-    const auto texts = getTexts (t, juce::GlyphArrangement::getStringWidth (logoFont, "TOV"),
-                                 juce::GlyphArrangement::getStringWidth (logoFont, "ALIX"));
-
-    for (const auto& text : texts)
+    for (const auto& text : getTexts (t, logo.first, logo.second))
     {
         g.setFillType (text.fill);
         g.setFont (makeFont (text.fontHeight, text.bold));
         g.drawText (text.text, text.area, text.justification, false);
     }
+}
+
+bool Canvas::Glow::isSameAs (const Glow& other) const noexcept
+{
+    return juce::exactlyEqual (centre.x, other.centre.x) && juce::exactlyEqual (centre.y, other.centre.y)
+        && juce::exactlyEqual (radius, other.radius) && colour == other.colour;
+}
+
+juce::Rectangle<int> Canvas::Glow::getArea() const noexcept
+{
+    return circleBounds (centre, radius).getSmallestIntegerContainer();
+}
+
+void Canvas::updateLayers (float scale, const std::optional<Glow>& glow)
+{
+    const auto drawingAt = [scale] (juce::Image& image)
+    {
+        auto g = std::make_unique<juce::Graphics> (image);
+        g->addTransform (juce::AffineTransform::scale (scale));
+        g->setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // copies land on whole pixels
+        return g;
+    };
+
+    if (layers.theme != theme || layers.tagline != theme->tagline || layers.width != getWidth()
+        || layers.height != getHeight() || ! juce::exactlyEqual (layers.scale, scale))
+    {
+        layers.theme = theme;
+        layers.tagline = theme->tagline;
+        layers.width = getWidth();
+        layers.height = getHeight();
+        layers.scale = scale;
+        layers.logo = measureLogo();
+
+        const auto imageWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.width) * scale)));
+        const auto imageHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.height) * scale)));
+
+        layers.belowGlow = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
+        paintBackgroundAndGrid (*drawingAt (layers.belowGlow));
+
+        layers.complete = layers.belowGlow.createCopy();
+        paintPanelsAndTexts (*drawingAt (layers.complete), layers.logo);
+        layers.glow.reset();
+    }
+
+    const auto sameGlow = layers.glow.has_value() == glow.has_value()
+                       && (! glow.has_value() || layers.glow->isSameAs (*glow));
+
+    if (sameGlow)
+        return;
+
+    // The old glow's area and the new one's, from the grid up.
+    juce::Rectangle<int> area;
+
+    if (layers.glow.has_value())
+        area = layers.glow->getArea();
+
+    if (glow.has_value())
+        area = area.getUnion (glow->getArea());
+
+    layers.glow = glow;
+
+    const auto g = drawingAt (layers.complete);
+    g->reduceClipRegion (area);
+    g->drawImageTransformed (layers.belowGlow, juce::AffineTransform::scale (1.0f / scale));
+
+    if (glow.has_value())
+        paintGlow (*g, *glow);
+
+    paintPanelsAndTexts (*g, layers.logo);
+}
+
+void Canvas::paint (juce::Graphics& g)
+{
+    auto glow = getGlow (*theme, intensity, knobArea);
+
+    if (glow.has_value() && ! (glow->radius > 0.0f))
+        glow.reset();
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! cachesLayers || ! (scale > 0.0f))
+    {
+        paintBackgroundAndGrid (g);
+
+        if (glow.has_value())
+            paintGlow (g, *glow);
+
+        paintPanelsAndTexts (g, measureLogo());
+        return;
+    }
+
+    // A repaint costs a copy, drawn back at the device pixels it was drawn at: the transform
+    // only undoes the scale.
+    updateLayers (scale, glow);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (layers.complete, juce::AffineTransform::scale (1.0f / scale));
 }

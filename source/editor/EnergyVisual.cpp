@@ -160,8 +160,13 @@ void EnergyVisual::paint (juce::Graphics& g)
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
 
-    juce::Path clip;
-    clip.addRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
+    if (clipSize != getLocalBounds())
+    {
+        clipSize = getLocalBounds();
+        clip.clear();
+        clip.addRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
+    }
+
     g.reduceClipRegion (clip);
 
     const auto centre = getOrbCentre (width, height, energy, time);

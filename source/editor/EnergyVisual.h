@@ -78,6 +78,8 @@ private:
     std::array<Ring, numRings> rings {};
     std::array<Particle, numParticles> particles {};
     juce::Random random { 0x4b713577 };
+    juce::Path clip;                  ///< the rounded outline, made again only for a new size
+    juce::Rectangle<int> clipSize { -1, -1, 0, 0 };
 
     void spawnRing() noexcept;
     void spawnParticle() noexcept;
@@ -91,6 +93,7 @@ private:
     void drawCore (juce::Graphics&, juce::Point<float> centre, float radius) const;
 
     friend struct EnergyVisualTestAccess;
+    friend struct EditorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnergyVisual)
 };

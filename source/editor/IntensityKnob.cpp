@@ -186,6 +186,42 @@ IntensityKnob::DisplayState IntensityKnob::getDisplayState (bool rampIsRunning, 
     return s;
 }
 
+void IntensityKnob::updateShapes (const Geometry& geometry, float scale)
+{
+    if (shapes.width == getWidth() && shapes.height == getHeight() && juce::exactlyEqual (shapes.scale, scale))
+        return;
+
+    const auto centre = geometry.centre;
+    const auto outer = geometry.outerRadius;
+
+    if (shapes.width != getWidth() || shapes.height != getHeight())
+    {
+        for (int i = 0; i < numTicks; ++i)
+        {
+            const auto angle = getAngle (static_cast<float> (i) / static_cast<float> (numTicks - 1));
+            const auto length = i % 4 == 0 ? 7.0f : 4.0f;
+            const auto from = getPointOnCircle (centre, std::max (outer - 1.0f, 0.0f), angle);
+            const auto to = getPointOnCircle (centre, std::max (outer - length, 0.0f), angle);
+
+            // What drawLine with a thickness of 2 fills.
+            auto& tick = shapes.ticks[static_cast<size_t> (i)];
+            tick.clear();
+            tick.addLineSegment ({ from, to }, 2.0f);
+        }
+    }
+
+    // What strokePath fills, for a stroke flattened at this scale.
+    juce::Path track;
+    track.addCentredArc (centre.x, centre.y, geometry.trackRadius, geometry.trackRadius, 0.0f, getAngle (0.0f), getAngle (1.0f), true);
+    shapes.trackOutline.clear();
+    juce::PathStrokeType (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (shapes.trackOutline, track, {}, scale);
+
+    shapes.width = getWidth();
+    shapes.height = getHeight();
+    shapes.scale = scale;
+}
+
 void IntensityKnob::paint (juce::Graphics& g)
 {
     const auto& t = *theme;
@@ -196,26 +232,21 @@ void IntensityKnob::paint (juce::Graphics& g)
     const auto outer = geometry.outerRadius;
     const auto valueColour = t.accent.interpolatedWith (t.accent2, clamp01 (v));
 
+    updateShapes (geometry, g.getInternalContext().getPhysicalPixelScaleFactor());
+
     // Ticks
     for (int i = 0; i < numTicks; ++i)
     {
-        const auto angle = getAngle (static_cast<float> (i) / static_cast<float> (numTicks - 1));
-        const auto length = i % 4 == 0 ? 7.0f : 4.0f;
-        const auto from = getPointOnCircle (centre, std::max (outer - 1.0f, 0.0f), angle);
-        const auto to = getPointOnCircle (centre, std::max (outer - length, 0.0f), angle);
-
         g.setColour (getTickColour (t, i, v));
-        g.drawLine ({ from, to }, 2.0f);
+        g.fillPath (shapes.ticks[static_cast<size_t> (i)]);
     }
 
     // Track and value arc
     const auto trackRadius = geometry.trackRadius;
     const auto arcStroke = juce::PathStrokeType (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
-    juce::Path track;
-    track.addCentredArc (centre.x, centre.y, trackRadius, trackRadius, 0.0f, getAngle (0.0f), getAngle (1.0f), true);
     g.setColour (t.well);
-    g.strokePath (track, arcStroke);
+    g.fillPath (shapes.trackOutline);
 
     if (state.drawsValueArc && outer > 0.0f)
     {

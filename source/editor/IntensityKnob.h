@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace zuvo
 {
 /** The INTENSITY dial: a 270-degree sweep with 25 ticks, a lit value arc, a centre disc with a
@@ -82,8 +84,22 @@ private:
     /** +step, -step or 0 for one wheel event, whatever its size. */
     static float getWheelChange (const juce::MouseWheelDetails&, bool fine) noexcept;
 
+    /** The shapes that depend on the size alone, the track's outline also on the device scale
+        (a stroke is flattened finer at a larger scale). Made again only when either changes.
+    */
+    struct Shapes
+    {
+        int width = -1, height = -1;
+        float scale = 0.0f;
+        std::array<juce::Path, numTicks> ticks;
+        juce::Path trackOutline;
+    };
+
+    void updateShapes (const Geometry&, float scale);
+
     void attachmentCallback (float newValue);
 
+    Shapes shapes;
     juce::ParameterAttachment attachment;
     float value = 0.0f;
     juce::Point<float> lastDragPos;

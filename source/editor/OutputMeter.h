@@ -39,6 +39,7 @@ private:
     void applyBallistics (size_t channel, float magnitude) noexcept;
 
     friend struct OutputMeterTestAccess;
+    friend struct EditorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputMeter)
 };

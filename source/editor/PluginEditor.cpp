@@ -13,7 +13,6 @@ constexpr int tickIntervalMs = 33;
 constexpr double maxFrameSeconds = 0.1;
 constexpr float rampRepaintThreshold = 0.0005f;
 constexpr float glowRepaintThreshold = 0.002f;
-constexpr float glowMargin = 40.0f;
 } // namespace
 
 juce::RangedAudioParameter* ZuvoRiserAudioProcessorEditor::getParameterByID (ZuvoRiserAudioProcessor& p, const juce::String& parameterID)
@@ -177,7 +176,7 @@ void ZuvoRiserAudioProcessorEditor::timerCallback()
     if (std::abs (canvas.intensity - shown) > glowRepaintThreshold)
     {
         canvas.intensity = shown;
-        canvas.repaint (canvas.knobArea.expanded (glowMargin).getSmallestIntegerContainer());
+        canvas.repaint (canvas.getGlowRepaintArea());
     }
 
     const auto rightPeak = processor.readAndResetPeak (1);

@@ -54,6 +54,11 @@ public:
 
         void paint (juce::Graphics&) override;
 
+        /** The square that a change of the glow repaints: the knob's area with a margin, in
+            whole pixels.
+        */
+        juce::Rectangle<int> getGlowRepaintArea() const noexcept;
+
         const zuvo::GenreTheme* theme;     ///< written by the editor's applyTheme
         float intensity = 0.0f;            ///< the displayed INTENSITY that drives the glow
         juce::Rectangle<float> knobArea;   ///< the knob's bounds; no glow while empty
@@ -64,12 +69,18 @@ public:
 
     private:
         friend struct zuvo::CanvasTestAccess;
+        friend struct zuvo::EditorTestAccess;
 
         struct Glow
         {
             juce::Point<float> centre;
             float radius = 0.0f;
             juce::Colour colour; ///< with the alpha at the centre
+
+            bool isSameAs (const Glow&) const noexcept;
+
+            /** The whole pixels it covers, in the Canvas's coordinates. */
+            juce::Rectangle<int> getArea() const noexcept;
         };
 
         struct Text
@@ -82,19 +93,51 @@ public:
             juce::Justification justification = juce::Justification::centredLeft;
         };
 
+        /** The widths of the two logo pieces in the logo font. */
+        struct LogoWidths
+        {
+            float first = 0.0f, second = 0.0f;
+        };
+
+        /** The layer as images at one device scale: the background and dot grid alone (what
+            lies beneath the glow), and the whole layer with the glow it was last painted with.
+            Both are drawn again when the theme, its tagline, the size or the scale changes; a
+            glow that moves is drawn again only within the area of the old and the new glow.
+        */
+        struct Layers
+        {
+            juce::Image belowGlow, complete;
+            LogoWidths logo;
+            const zuvo::GenreTheme* theme = nullptr;
+            juce::String tagline;
+            int width = 0, height = 0;
+            float scale = 0.0f;
+            std::optional<Glow> glow; ///< the one in `complete`
+        };
+
         static constexpr float gridStart = 12.0f;
         static constexpr float gridSpacing = 18.0f;
         static constexpr float logoFontHeight = 24.0f;
+        static constexpr float glowMargin = 40.0f;
+
+        Layers layers;
+        bool cachesLayers = true; ///< off, every paint draws every layer (for comparisons)
 
         /** The glow for this INTENSITY around the knob, or nothing while the knob has no area. */
         static std::optional<Glow> getGlow (const zuvo::GenreTheme&, float intensityToShow,
                                             juce::Rectangle<float> knobBounds) noexcept;
 
-        /** How many grid dots fit along an extent: at 12, 30, 48, ... below it. */
-        static int getGridCount (float extent) noexcept;
-
         /** Every text in drawing order, for logo pieces of the given measured widths. */
         static std::array<Text, 7> getTexts (const zuvo::GenreTheme&, float firstLogoWidth, float secondLogoWidth);
+
+        static LogoWidths measureLogo();
+
+        void paintBackgroundAndGrid (juce::Graphics&) const;
+        static void paintGlow (juce::Graphics&, const Glow&);
+        void paintPanelsAndTexts (juce::Graphics&, LogoWidths) const;
+
+        /** Brings the images in line with what the layer shows now, at this scale. */
+        void updateLayers (float scale, const std::optional<Glow>&);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
     };

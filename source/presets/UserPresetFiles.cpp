@@ -55,12 +55,13 @@ bool isNestingWithin (const juce::String& text, int maxDepth) noexcept
 
 /** The folder's child of that exact name, or the empty juce::File when the name would lead
     anywhere else. Built from the two texts as they are: getChildFile reads a name starting
-    with "~" as a path of its own, outside the folder.
+    with "~" as a path of its own, outside the folder. Only the system's separators divide a
+    path: on Linux a backslash is a character like any other in a file's name.
 */
 juce::File getDirectChild (const juce::File& folder, const juce::String& fileName)
 {
     if (folder == juce::File() || fileName.isEmpty() || fileName == "." || fileName == ".."
-        || fileName.containsAnyOf ("/\\"))
+        || fileName.containsChar ('/') || fileName.containsChar (juce::File::getSeparatorChar()))
         return {};
 
     const juce::File child (juce::File::addTrailingSeparator (folder.getFullPathName()) + fileName);

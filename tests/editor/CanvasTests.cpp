@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "PixelChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +13,8 @@ struct CanvasTestAccess
     using Canvas = ZuvoRiserAudioProcessorEditor::Canvas;
 
     static auto glow (const GenreTheme& t, float intensity, juce::Rectangle<float> knob) { return Canvas::getGlow (t, intensity, knob); }
-    static int gridCount (float extent) { return Canvas::getGridCount (extent); }
     static auto texts (const GenreTheme& t, float first, float second) { return Canvas::getTexts (t, first, second); }
+    static bool& cachesLayers (Canvas& c) { return c.cachesLayers; }
 };
 } // namespace zuvo
 
@@ -91,20 +93,6 @@ TEST (Canvas, GlowGrowsAndBrightensWithIntensity)
 
     EXPECT_FALSE (Access::glow (t, 1.0f, {}).has_value());
     EXPECT_FALSE (Access::glow (t, 1.0f, { 10.0f, 10.0f, 0.0f, 50.0f }).has_value());
-}
-
-TEST (Canvas, DotGridCounts)
-{
-    struct Case
-    {
-        float extent;
-        int dots;
-    };
-
-    const Case cases[] = { { 600.0f, 33 }, { 360.0f, 20 }, { 12.0f, 0 }, { 12.5f, 1 }, { 30.0f, 1 }, { 30.5f, 2 }, { 0.0f, 0 } };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (Access::gridCount (c.extent), c.dots) << c.extent;
 }
 
 TEST (Canvas, TextsInOrderWithTheirAreasFontsAndColours)
@@ -199,6 +187,55 @@ TEST (Canvas, PaintsBackgroundGridGlowAndPanels)
     expectClose (lit.getPixelAt (300 + 150, 149), plain.getPixelAt (300 + 150, 149), 0, "outside the glow");
 }
 
+// On black, with black panels and invisible texts, the only pixels that are not black are the
+// dots: a dot of 2 pixels centred on each grid point (x, y) lights the pixels x - 1 and x of rows
+// y - 1 and y. Grid points lie at 12, 30, 48, ... below the width and the height.
+TEST (Canvas, PaintsTheDotGridAtItsPoints)
+{
+    const juce::Colour black (0xff000000), none (0x00000000);
+    const zuvo::GenreTheme allBlack ("Black", "", black, black, black, black, black, none, none, none, none, black, black, 0, 0);
+
+    struct Case
+    {
+        int width, height, columns, rows;
+    };
+
+    const Case cases[] = { { 600, 360, 33, 20 }, { 606, 372, 33, 20 }, { 607, 373, 34, 21 }, { 13, 13, 1, 1 }, { 12, 400, 0, 22 } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto scale : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " at scale " + juce::String (scale));
+            Canvas canvas;
+            canvas.theme = &allBlack;
+            canvas.setSize (c.width, c.height);
+            const auto image = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, static_cast<float> (scale));
+
+            const auto isGridPixel = [&] (int x, int y)
+            {
+                // the dot of the grid point at or just right of / below this design pixel
+                const auto onGrid = [] (int p, int extent) { return p >= 11 && (p + 7) % 18 <= 1 && (p + 7) / 18 * 18 - 6 < extent; };
+                return onGrid (x / scale, c.width) && onGrid (y / scale, c.height);
+            };
+
+            int lit = 0, stray = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto on = (image.getPixelAt (x, y).getARGB() & 0xffffffu) != 0;
+                    lit += on ? 1 : 0;
+                    stray += on && ! isGridPixel (x, y) ? 1 : 0;
+                    EXPECT_TRUE (on || ! isGridPixel (x, y)) << "a dot pixel is dark at " << x << ", " << y;
+                }
+
+            EXPECT_EQ (stray, 0);
+            EXPECT_EQ (lit, c.columns * c.rows * 4 * scale * scale);
+        }
+    }
+}
+
 TEST (Canvas, OddSizesAndIntensitiesPaintWithoutFaults)
 {
     Canvas canvas;
@@ -211,5 +248,47 @@ TEST (Canvas, OddSizesAndIntensitiesPaintWithoutFaults)
             canvas.intensity = intensity;
             EXPECT_TRUE (canvas.createComponentSnapshot (canvas.getLocalBounds(), true, 1.0f).isValid());
         }
+}
+} // namespace
+
+namespace
+{
+juce::Image snapshot (Canvas& canvas, float scale, bool cached)
+{
+    Access::cachesLayers (canvas) = cached;
+    auto image = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, scale);
+    Access::cachesLayers (canvas) = true;
+    return image;
+}
+
+// The layer is kept as images between paints: what they give back must be what painting every
+// layer afresh gives, through theme changes, a glow that grows and shrinks, and other scales.
+// Where the glow moves the images are painted again through a clip, and a clipped fill in JUCE
+// ends one level short along the clip's right edge (a repaint of part of a window does the
+// same): one level is all that may differ.
+TEST (Canvas, KeptLayersPaintWhatAFreshPaintPaints)
+{
+    Canvas canvas;
+    canvas.setSize (600, 360);
+    canvas.knobArea = designKnob;
+
+    // The theme changes at each scale, the glow at each theme.
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+        for (const auto* genre : { "Trance", "Dubstep", "Trance" })
+        {
+            canvas.theme = &findGenreTheme (genre);
+
+            for (const auto intensity : { 0.0f, 0.83f, 1.0f, 0.4f, -5.0f, 0.6f })
+            {
+                canvas.intensity = intensity;
+                SCOPED_TRACE (juce::String (genre) + " at " + juce::String (scale) + ", glow " + juce::String (intensity));
+                const auto kept = snapshot (canvas, scale, true);
+                EXPECT_LE (tovalix::test::maxChannelDifference (kept, snapshot (canvas, scale, false)), 1);
+            }
+        }
+
+    // and at another size, at the last scale
+    canvas.setSize (300, 200);
+    EXPECT_LE (tovalix::test::maxChannelDifference (snapshot (canvas, 1.5f, true), snapshot (canvas, 1.5f, false)), 1);
 }
 } // namespace

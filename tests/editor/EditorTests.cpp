@@ -1,10 +1,13 @@
 #include "editor/PluginEditor.h"
 #include "processor/Parameters.h"
 #include "EditorTestProcessor.h"
+#include "MouseEvents.h"
+#include "PixelChecks.h"
 #include "helpers/WindowSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace zuvo
@@ -30,6 +33,9 @@ struct EditorTestAccess
     static const juce::String& currentGenre (const Editor& e) { return e.currentGenre; }
     static double& lastFrameSeconds (Editor& e) { return e.lastFrameSeconds; }
     static float frameTime (double previous, double now) { return Editor::getFrameTime (previous, now); }
+    static void keepLayers (Editor& e, bool keep) { e.canvas.cachesLayers = keep; }
+    static float meterLevelDb (const Editor& e, size_t channel) { return e.outputMeter.levelDb[channel]; }
+    static float energyClock (const Editor& e) { return e.energyVisual.time; }
 };
 } // namespace zuvo
 
@@ -436,18 +442,12 @@ TEST (EditorFrameTime, IsClampedBetweenNothingAndATenthOfASecond)
         EXPECT_NEAR (Access::frameTime (previous, now), expected, 1.0e-6f) << previous << " -> " << now;
 }
 
-TEST_F (EditorTest, TimerFeedsTheMeterWithTheOutputPeaks)
+// Left and right peaks differ by 6 dB: each bar shows its own channel's.
+TEST_F (EditorTest, TimerFeedsTheMeterChannelByChannel)
 {
     processor.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-
-    const auto meterPicture = [this] { return Access::outputMeter (*editor).createComponentSnapshot ({ 0, 0, 28, 196 }); };
-
-    for (int i = 0; i < 20; ++i)
-        tick();
-
-    const auto silent = meterPicture();
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -459,15 +459,134 @@ TEST_F (EditorTest, TimerFeedsTheMeterWithTheOutputPeaks)
     EXPECT_FLOAT_EQ (processor.readAndResetPeak (0), 0.0f); // taken by the tick
     EXPECT_FLOAT_EQ (processor.readAndResetPeak (1), 0.0f);
 
-    const auto loud = meterPicture();
-    int changed = 0;
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        // what came out of the block, in dB
+        const auto peak = buffer.getMagnitude (static_cast<int> (ch), 0, buffer.getNumSamples());
+        ASSERT_GT (peak, 0.2f);
+        EXPECT_NEAR (Access::meterLevelDb (*editor, ch), 20.0f * std::log10 (peak), 1.0e-4f) << "channel " << ch;
+    }
 
-    for (int y = 0; y < 196; ++y)
-        for (int x = 0; x < 28; ++x)
-            changed += silent.getPixelAt (x, y) != loud.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_NEAR (Access::meterLevelDb (*editor, 0) - Access::meterLevelDb (*editor, 1), 6.02f, 0.05f);
 
-    EXPECT_GT (changed, 100);
+    // silence on the next tick: both bars fall by 1.2 dB
+    const auto before = std::array { Access::meterLevelDb (*editor, 0), Access::meterLevelDb (*editor, 1) };
+    tick();
+
+    for (size_t ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (Access::meterLevelDb (*editor, ch), before[ch] - 1.2f, 1.0e-4f) << "channel " << ch;
+
     processor.releaseResources();
+}
+
+// The energy display moves on by the time since the last tick, between 0 and a tenth of a second.
+TEST_F (EditorTest, TimerAdvancesTheEnergyDisplayByTheTimeSinceTheLastTick)
+{
+    struct Case
+    {
+        double secondsSinceLastTick;
+        float lowest, highest;
+    };
+
+    const Case cases[] = {
+        { 0.05, 0.05f, 0.07f }, // a late tick (the test itself takes a little time)
+        { 2.0, 0.1f, 0.1f },    // a stall of two seconds steps a tenth
+        { -5.0, 0.0f, 0.0f },   // a clock that went back steps nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = Access::energyClock (*editor);
+        Access::lastFrameSeconds (*editor) = juce::Time::getMillisecondCounterHiRes() * 0.001 - c.secondsSinceLastTick;
+        tick();
+        const auto step = Access::energyClock (*editor) - before;
+        EXPECT_GE (step, c.lowest - 1.0e-6f) << c.secondsSinceLastTick;
+        EXPECT_LE (step, c.highest + 1.0e-6f) << c.secondsSinceLastTick;
+    }
+}
+
+/** The editor as its window shows it, at the window's size and the screen's scale. */
+juce::Image picture (Editor& editor, float screenScale = 1.0f)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, screenScale);
+}
+
+// The design layer is kept as images between paints; the window must show what painting
+// every layer afresh shows: at scale 1 and 2 (a window of twice the size, or a screen of twice
+// the density), in two genres, and after the genre changes under a kept layer. A clipped
+// fill in JUCE ends one level short along a clip's right edge, where the kept images meet the
+// glow: one level is all that may differ.
+TEST_F (EditorTest, KeptLayersPaintWhatAFreshPaintPaints)
+{
+    processor.autoRampRunning.store (true);
+    processor.displayIntensity.store (0.83f);
+
+    for (const auto& [width, screenScale] : { std::pair (600, 1.0f), std::pair (1200, 1.0f), std::pair (600, 2.0f) })
+    {
+        editor->setSize (width, width * 360 / 600);
+
+        for (const auto* genre : { "Trance", "Dubstep" })
+        {
+            SCOPED_TRACE (juce::String (genre) + ", " + juce::String (width) + " wide, screen scale " + juce::String (screenScale));
+            processor.selectFactoryPreset (presetsOfGenre (processor.factoryPresets, genre).front());
+            tick();
+
+            for (int i = 0; i < 30; ++i)
+                Access::energyVisual (*editor).update (0.033f);
+
+            const auto kept = picture (*editor, screenScale);
+            Access::keepLayers (*editor, false);
+            const auto fresh = picture (*editor, screenScale);
+            Access::keepLayers (*editor, true);
+
+            EXPECT_LE (maxChannelDifference (kept, fresh), 1);
+        }
+    }
+}
+
+// Each tick repaints only what moved, through a clip of those regions over the last frame: with
+// the kept layers drawn back into part of the window, the frame must be what painting those
+// regions afresh gives, at both scales.
+TEST_F (EditorTest, ATicksRepaintWithKeptLayersMatchesAFreshOne)
+{
+    processor.selectFactoryPreset (presetsOfGenre (processor.factoryPresets, "Drum & Bass").front());
+    processor.autoRampRunning.store (true);
+
+    for (const auto scale : { 1, 2 })
+    {
+        editor->setSize (600 * scale, 360 * scale);
+        processor.displayIntensity.store (0.5f);
+        tick();
+        const auto lastFrame = picture (*editor);
+
+        processor.displayIntensity.store (0.7f);
+        Access::outputMeter (*editor).setLevels (0.8f, 0.2f);
+        tick();
+
+        juce::RectangleList<int> regions;
+        auto& canvas = Access::canvas (*editor);
+
+        for (auto* widget : std::initializer_list<juce::Component*> { &Access::energyVisual (*editor), &Access::outputMeter (*editor),
+                                                                       &Access::knob (*editor) })
+            regions.add (editor->getLocalArea (widget, widget->getLocalBounds()));
+
+        regions.add (editor->getLocalArea (&canvas, canvas.getGlowRepaintArea()));
+
+        const auto repaint = [&] (bool keep)
+        {
+            auto frame = lastFrame.createCopy();
+            Access::keepLayers (*editor, keep);
+            juce::LowLevelGraphicsSoftwareRenderer context (frame, {}, regions);
+            juce::Graphics g (context);
+            editor->paintEntireComponent (g, true);
+            Access::keepLayers (*editor, true);
+            return frame;
+        };
+
+        const auto kept = repaint (true);
+        EXPECT_LE (maxChannelDifference (kept, repaint (false)), 1) << "scale " << scale;
+        EXPECT_GT (maxChannelDifference (kept, lastFrame), 1) << "the regions were painted";
+    }
 }
 
 TEST (EditorOfTheProcessor, IsTheRealEditor)
@@ -486,15 +605,6 @@ TEST (EditorOfTheProcessor, IsTheRealEditor)
 // With a display (scripts/test.sh provides one): the editor in real windows.
 namespace
 {
-juce::MouseEvent clickAt (juce::Component& target, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, 1, false };
-}
-
 int numModalComponents()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents();

@@ -3,6 +3,7 @@
 #include "MenuWalker.h"
 
 #include "PaintAtSizes.h"
+#include "PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,31 @@ TEST (GenrePillBank, AGenreWithoutFactoryPresetsChangesNothing)
 
     pill.handleGenreChosen (1); // Classic, matched ignoring case
     EXPECT_EQ (processor.getCurrentPresetIndex(), 0);
+}
+
+// The label is the theme's name in capitals: names that differ only in case paint alike, a
+// different name does not.
+TEST_F (GenrePillTest, TheLabelIsTheGenreInCapitals)
+{
+    const auto& d = findGenreTheme ("Drum & Bass");
+    const auto themeNamed = [&d] (const char* name)
+    {
+        return zuvo::GenreTheme (name, d.tagline, d.bgTop, d.bgBottom, d.panel, d.outline, d.well, d.text, d.textDim, d.accent,
+                                 d.accent2, d.energyLow, d.energyHigh, d.ringShape, d.particleStyle);
+    };
+
+    const auto paintedWith = [this] (const zuvo::GenreTheme& theme)
+    {
+        pill.theme = &theme;
+        return pill.createComponentSnapshot (pill.getLocalBounds(), true, 2.0f);
+    };
+
+    const auto shown = paintedWith (d);
+    const auto capitals = themeNamed ("DRUM & BASS"), small = themeNamed ("drum & bass"), other = themeNamed ("DRUM & BASE");
+
+    EXPECT_EQ (maxChannelDifference (shown, paintedWith (capitals)), 0);
+    EXPECT_EQ (maxChannelDifference (shown, paintedWith (small)), 0);
+    EXPECT_GT (maxChannelDifference (shown, paintedWith (other)), 100);
 }
 
 TEST_F (GenrePillTest, PaintsTheGenreAtAnySizeWithoutComplaint)

@@ -2,6 +2,8 @@
 #include "helpers/ParameterRecorder.h"
 #include "helpers/LayoutHost.h"
 
+#include "MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,14 +35,7 @@ using tovalix::test::ParameterRecorder;
 
 const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
 
-juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, 1, false };
-}
+using tovalix::test::mouseEventAt;
 
 juce::MouseWheelDetails wheel (float deltaX, float deltaY, bool reversed = false)
 {
@@ -72,10 +67,10 @@ protected:
         recorder.counts = {};
     }
 
-    void down (juce::Point<float> p, juce::ModifierKeys mods = {}) { knob->mouseDown (mouseAt (*knob, p, mods)); }
-    void drag (juce::Point<float> p, juce::ModifierKeys mods = {}) { knob->mouseDrag (mouseAt (*knob, p, mods)); }
-    void up (juce::Point<float> p) { knob->mouseUp (mouseAt (*knob, p)); }
-    void wheelBy (juce::MouseWheelDetails w, juce::ModifierKeys mods = {}) { knob->mouseWheelMove (mouseAt (*knob, { 105, 105 }, mods), w); }
+    void down (juce::Point<float> p, juce::ModifierKeys mods = {}) { knob->mouseDown (mouseEventAt (*knob, p, mods)); }
+    void drag (juce::Point<float> p, juce::ModifierKeys mods = {}) { knob->mouseDrag (mouseEventAt (*knob, p, mods)); }
+    void up (juce::Point<float> p) { knob->mouseUp (mouseEventAt (*knob, p)); }
+    void wheelBy (juce::MouseWheelDetails w, juce::ModifierKeys mods = {}) { knob->mouseWheelMove (mouseEventAt (*knob, { 105, 105 }, mods), w); }
 
     float parameterValue() const { return parameter.convertFrom0to1 (parameter.getValue()); }
 };
@@ -191,7 +186,7 @@ TEST_F (IntensityKnobTest, NothingIsSentForAnUnchangedValue)
     EXPECT_FLOAT_EQ (parameterValue(), 1.0f);
 
     setParameter (0.0f);
-    knob->mouseDoubleClick (mouseAt (*knob, { 10, 10 }));
+    knob->mouseDoubleClick (mouseEventAt (*knob, { 10, 10 }));
 
     EXPECT_EQ (recorder.counts.valueChanges, 0);
     EXPECT_EQ (recorder.counts.gestureBegins, 0);
@@ -200,7 +195,7 @@ TEST_F (IntensityKnobTest, NothingIsSentForAnUnchangedValue)
 TEST_F (IntensityKnobTest, DoubleClickReturnsToZeroInOneGesture)
 {
     setParameter (0.73f);
-    knob->mouseDoubleClick (mouseAt (*knob, { 200, 5 }));
+    knob->mouseDoubleClick (mouseEventAt (*knob, { 200, 5 }));
 
     EXPECT_FLOAT_EQ (parameterValue(), 0.0f);
     EXPECT_EQ (Access::displayState (*knob).valueText, "0%");

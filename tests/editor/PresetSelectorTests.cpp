@@ -4,6 +4,7 @@
 #include "MenuWalker.h"
 #include "helpers/WindowSupport.h"
 
+#include "MouseEvents.h"
 #include "PaintAtSizes.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,31 @@ TEST_F (PresetSelectorTest, ArrowsStepThroughTheGenreAndWrapAtBothEnds)
             Access::step (selector, -1);
             EXPECT_EQ (processor.getCurrentPresetIndex(), list[list.size() - 2]) << genre;
         }
+    }
+}
+
+// A press on an arrow zone steps at once: back on the left, forward on the right, nothing
+// beyond the right edge.
+TEST_F (PresetSelectorTest, MouseDownOnTheArrowZonesSteps)
+{
+    const auto techno = presetsOfGenre (bank(), "Techno");
+    ASSERT_EQ (techno.size(), 3u);
+    processor.selectFactoryPreset (techno[1]);
+
+    struct Case
+    {
+        float x;
+        int expected;
+    };
+
+    const Case cases[] = { { 10.0f, techno[0] }, { 35.0f, techno[2] }, { 220.0f, techno[0] }, { 195.0f, techno[1] },
+                           { 230.0f, techno[1] } };
+
+    for (const auto& c : cases)
+    {
+        selector.mouseDown (clickAt (selector, { c.x, 18.0f }));
+        EXPECT_EQ (processor.getCurrentPresetIndex(), c.expected) << "press at " << c.x;
+        EXPECT_EQ (Access::displayedName (selector), bank()[static_cast<size_t> (c.expected)].name);
     }
 }
 
@@ -510,6 +536,40 @@ TEST_F (PresetSelectorTest, HoverFollowsTheMouseAndLeavingClearsIt)
     selector.mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                           &selector, &selector, now, {}, now, 0, false });
     EXPECT_EQ (Access::hoverZone (selector), PresetSelector::none);
+}
+
+// The badge is the word "USER" in the accent colour above the name: pixels near that colour in
+// the strip above the name appear with a user preset of the same name, and only then.
+TEST_F (PresetSelectorTest, AUserPresetShowsTheUserBadgeAboveItsName)
+{
+    const auto& t = *selector.theme;
+    const auto accentPixelsInBadgeStrip = [&]
+    {
+        const auto image = selector.createComponentSnapshot (selector.getLocalBounds(), true, 2.0f);
+        int n = 0;
+
+        // the middle area (x 35 to 195) above y 14, where the badge sits, at scale 2
+        for (int y = 6; y < 28; ++y)
+            for (int x = 70; x < 390; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                n += std::abs (p.getRed() - t.accent.getRed()) + std::abs (p.getGreen() - t.accent.getGreen())
+                             + std::abs (p.getBlue() - t.accent.getBlue()) < 60 ? 1 : 0;
+            }
+
+        return n;
+    };
+
+    processor.selectFactoryPreset (0);
+    selector.refreshName();
+    EXPECT_EQ (accentPixelsInBadgeStrip(), 0);
+
+    UserPreset mine;
+    mine.name = bank()[0].name;
+    processor.loadUserPreset (mine);
+    selector.refreshName();
+    ASSERT_TRUE (Access::showingUserPreset (selector));
+    EXPECT_GT (accentPixelsInBadgeStrip(), 20);
 }
 
 TEST_F (PresetSelectorTest, PaintsFactoryAndUserNamesAtAnySizeWithoutComplaint)

@@ -1,9 +1,11 @@
 #include "presets/FactoryBank.h"
 
+#include "BinaryData.h"
 #include "PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -75,6 +77,105 @@ TEST (FactoryBank, EmbeddedBankHoldsTheTwentySixPresetsInOrder)
     }
 
     EXPECT_EQ (getPresetNames (bank), expectedNames);
+}
+
+// A key spelt wrongly in the shipped text would leave its curve at the default without a word.
+TEST (FactoryBank, ShippedTextNamesOnlyTheFifteenTargetsInItsMacros)
+{
+    juce::StringArray targets;
+
+    for (int i = 0; i < numMacroTargets; ++i)
+        targets.add (getMacroTargetKey (i));
+
+    ASSERT_EQ (targets.size(), 15);
+
+    const auto root = juce::JSON::parse (juce::String::fromUTF8 (BinaryData::presets_json, BinaryData::presets_jsonSize));
+    const auto* presets = root["presets"].getArray();
+    ASSERT_NE (presets, nullptr);
+    ASSERT_EQ (presets->size(), 26);
+    int macros = 0;
+
+    for (const auto& preset : *presets)
+    {
+        const auto* object = preset["macros"].getDynamicObject();
+        ASSERT_NE (object, nullptr) << preset["name"].toString();
+
+        for (const auto& property : object->getProperties())
+        {
+            EXPECT_TRUE (targets.contains (property.name.toString(), false)) << preset["name"].toString() << ": " << property.name.toString();
+            EXPECT_TRUE (property.value.isObject()) << preset["name"].toString() << ": " << property.name.toString();
+            ++macros;
+        }
+    }
+
+    EXPECT_GT (macros, 26);
+}
+
+// Two genre presets, every field of the block as the bank must give it.
+TEST (FactoryBank, GenrePresetsReadWhole)
+{
+    using S = CurveShape;
+
+    struct Expected
+    {
+        size_t index;
+        const char* name;
+        const char* genre;
+        bool slope24;
+        int division;
+        float pingPong, damping;
+        std::array<MacroCurve, numMacroTargets> curves; // min, max, shape, onset, end, curve
+    };
+
+    const Expected presets[] = {
+        { 8, "Piano House Lift", "House", false, 3, 0.35f, 0.35f,
+          { { { 20.0f, 900.0f, S::exponential, 0.0f, 1.0f, 0.0f },     // hpCutoff
+              { 0.7f, 1.6f, S::linear, 0.0f, 1.0f, 0.0f },             // hpResonance
+              { 0.0f, -12.0f, S::logarithmic, 0.0f, 1.0f, 0.0f },      // lowShelfGain
+              { 0.0f, 4.0f, S::linear, 0.0f, 1.0f, 0.0f },             // highShelfGain
+              { 0.0f, 0.25f, S::linear, 0.1f, 1.0f, 0.0f },            // delayMix
+              { 0.1f, 0.55f, S::linear, 0.0f, 1.0f, 0.0f },            // delayFeedback
+              { 0.0f, 0.35f, S::linear, 0.15f, 1.0f, 0.0f },           // reverbMix
+              { 0.6f, 0.95f, S::sCurve, 0.0f, 1.0f, 0.0f },            // reverbSize
+              { 1.0f, 1.6f, S::sCurve, 0.0f, 1.0f, 0.0f },             // stereoWidth
+              { 0.0f, 2.0f, S::linear, 0.0f, 1.0f, 0.0f },             // outputGain
+              { 0.0f, 0.18f, S::exponential, 0.3f, 1.0f, 2.0f },       // noiseLevel
+              { 0.0f, 0.6f, S::linear, 0.6f, 1.0f, 0.0f },             // stutterDepth
+              { 1.0f, 3.0f, S::linear, 0.6f, 1.0f, 0.0f },             // stutterRate
+              { 0.0f, 0.2f, S::linear, 0.0f, 1.0f, 0.0f },             // driveAmount
+              { 0.0f, 0.0f, S::linear, 0.0f, 1.0f, 0.0f } } } },       // pitchSemis
+        { 12, "Peak Time Pressure", "Techno", true, 3, 0.2f, 0.6f,
+          { { { 20.0f, 700.0f, S::exponential, 0.0f, 1.0f, 0.0f },
+              { 0.7f, 1.6f, S::linear, 0.0f, 1.0f, 0.0f },
+              { 0.0f, -12.0f, S::logarithmic, 0.0f, 1.0f, 0.0f },
+              { 0.0f, 4.0f, S::linear, 0.0f, 1.0f, 0.0f },
+              { 0.0f, 0.15f, S::linear, 0.3f, 1.0f, 0.0f },
+              { 0.1f, 0.55f, S::linear, 0.0f, 1.0f, 0.0f },
+              { 0.0f, 0.3f, S::linear, 0.2f, 1.0f, 0.0f },
+              { 0.6f, 0.95f, S::sCurve, 0.0f, 1.0f, 0.0f },
+              { 1.0f, 1.6f, S::sCurve, 0.0f, 1.0f, 0.0f },
+              { 0.0f, 2.0f, S::linear, 0.0f, 1.0f, 0.0f },
+              { 0.0f, 0.15f, S::exponential, 0.2f, 1.0f, 2.0f },
+              { 0.0f, 0.8f, S::linear, 0.7f, 1.0f, 0.0f },
+              { 2.0f, 3.0f, S::linear, 0.7f, 1.0f, 0.0f },
+              { 0.0f, 0.7f, S::linear, 0.2f, 1.0f, 0.0f },
+              { 0.0f, 0.0f, S::linear, 0.0f, 1.0f, 0.0f } } } },
+    };
+
+    for (const auto& e : presets)
+    {
+        const auto& preset = factoryBank()[e.index];
+        EXPECT_EQ (preset.name, e.name);
+        EXPECT_EQ (preset.genre, e.genre);
+
+        PresetParams expected;
+        expected.hpSlope24 = e.slope24;
+        expected.delayDivision = e.division;
+        expected.pingPong = e.pingPong;
+        expected.reverbDamping = e.damping;
+        expected.macros = e.curves;
+        EXPECT_TRUE (sameParams (preset.params, expected)) << e.name;
+    }
 }
 
 TEST (FactoryBank, FirstPresetIsTheDefaultBlock)

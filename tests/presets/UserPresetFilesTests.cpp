@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <iterator>
+#include <optional>
 #include <sys/resource.h>
 
 namespace
@@ -44,26 +45,34 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
-/** Sets an environment variable for the scope. */
+/** Sets an environment variable for the scope; afterwards it holds its old value again, or is
+    unset again when it was unset.
+*/
 class ScopedEnvironment
 {
 public:
     ScopedEnvironment (const char* nameToSet, const char* value) : name (nameToSet)
     {
         if (const char* old = std::getenv (name))
-            previous = old;
+            previous = std::string (old);
 
         ::setenv (name, value, 1);
     }
 
-    ~ScopedEnvironment() { ::setenv (name, previous.toRawUTF8(), 1); }
+    ~ScopedEnvironment()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
 
     ScopedEnvironment (const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
 
 private:
     const char* name;
-    juce::String previous;
+    std::optional<std::string> previous;
 };
 
 /** A preset with a varied block and amounts in the parameters' 0.01 steps. */
@@ -407,6 +416,29 @@ TEST (UserPresetFolders, NoApplicationDataFolderGivesEmptyFoldersAndWritesNothin
     EXPECT_FALSE (juce::File ("/Quorel").exists());
 }
 
+TEST (ScopedEnvironment, LeavesEachVariableAsItFoundIt)
+{
+    const char* name = "TOVALIX_TEST_VARIABLE";
+    ::unsetenv (name);
+
+    {
+        const ScopedEnvironment set (name, "inside");
+        EXPECT_STREQ (std::getenv (name), "inside");
+    }
+
+    EXPECT_EQ (std::getenv (name), nullptr) << "an unset variable is unset again, not left empty";
+
+    ::setenv (name, "before", 1);
+
+    {
+        const ScopedEnvironment set (name, "");
+        EXPECT_STREQ (std::getenv (name), "");
+    }
+
+    EXPECT_STREQ (std::getenv (name), "before");
+    ::unsetenv (name);
+}
+
 //==============================================================================
 TEST_F (UserPresetFiles, ListsPresetFilesInNaturalOrder)
 {
@@ -492,6 +524,24 @@ TEST_F (UserPresetFiles, MigrationSkipsExistingTargetsAndFailures)
 
     for (const char* name : { "broken.zuvopreset", "empty.zuvopreset", "huge.zuvopreset" })
         EXPECT_TRUE (legacyFolder.getChildFile (name).existsAsFile()) << name;
+}
+
+// A backslash is an ordinary character in a file name here, not a separator: such a file is
+// converted like any other, into the user folder itself.
+TEST_F (UserPresetFiles, MigrationConvertsANameWithABackslashInsideTheUserFolder)
+{
+    ASSERT_TRUE (legacyFolder.createDirectory());
+    ASSERT_TRUE (literalChild (legacyFolder, "a\\b.zuvopreset").replaceWithText (userPresetToJson (makePreset ("Slashed", 17))));
+
+    EXPECT_EQ (migrateLegacyUserPresets (folder, legacyFolder), 1);
+
+    const auto converted = literalChild (folder, "a\\b.tovalix");
+    EXPECT_EQ (converted.getParentDirectory(), folder);
+    UserPreset read;
+    ASSERT_TRUE (loadUserPresetFile (converted, read));
+    EXPECT_EQ (read.name, "Slashed");
+    EXPECT_EQ (namesOf (folder.findChildFiles (juce::File::findFilesAndDirectories, false)), "a\\b.tovalix");
+    EXPECT_EQ (migrateLegacyUserPresets (folder, legacyFolder), 0); // converted once
 }
 
 TEST_F (UserPresetFiles, MigrationWriteFailureLeavesNoFile)

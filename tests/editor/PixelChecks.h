@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tovalix::test
+{
+/** The largest difference of one channel (alpha, red, green or blue) between two images of
+    the same size, over every pixel; -1 when their sizes differ.
+*/
+inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+
+    int largest = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y);
+            const auto q = db.getPixelColour (x, y);
+            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+        }
+
+    return largest;
+}
+} // namespace tovalix::test
