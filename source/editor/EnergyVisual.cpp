@@ -167,7 +167,10 @@ void EnergyVisual::paint (juce::Graphics& g)
         clip.addRoundedRectangle (0.0f, 0.0f, width, height, cornerSize);
     }
 
-    g.reduceClipRegion (clip);
+    // The outline's clip is laid only on the shapes it can change (see drawClipped).
+    g.reduceClipRegion (getLocalBounds());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    wholeScale = scale >= 1.0f && juce::exactlyEqual (scale, std::round (scale));
 
     const auto centre = getOrbCentre (width, height, energy, time);
     const auto radius = getOrbRadius (width, height, energy, time);
@@ -177,28 +180,87 @@ void EnergyVisual::paint (juce::Graphics& g)
     drawCore (g, centre, radius);
 }
 
+bool EnergyVisual::touchesCorner (juce::Rectangle<int> area) const noexcept
+{
+    const auto bounds = getLocalBounds();
+    const auto corner = static_cast<int> (std::ceil (cornerSize));
+
+    return ! bounds.reduced (corner, 0).contains (area) && ! bounds.reduced (0, corner).contains (area);
+}
+
+template <typename Draw>
+void EnergyVisual::drawClipped (juce::Graphics& g, juce::Rectangle<float> area, Draw&& draw) const
+{
+    // Under the outline's clip the software renderer intersects each shape's edge table with the
+    // outline's, line by line over the whole display. Away from the rounded corners that changes
+    // no pixel at a whole scale, where the display's straight edges fall on whole pixels; so only
+    // a shape that reaches into a corner (four units more hold its antialiased edge) pays for it;
+    // what lies beyond the display is cut by its plain clip.
+    const auto reach = area.expanded (4.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+
+    if (wholeScale && ! plainDrawing && ! touchesCorner (reach))
+    {
+        draw();
+        return;
+    }
+
+    const juce::Graphics::ScopedSaveState state (g);
+
+    if (g.reduceClipRegion (clip))
+        draw();
+}
+
 void EnergyVisual::drawRings (juce::Graphics& g, juce::Point<float> centre, float radius) const
 {
     const auto maxRadius = 0.75f * static_cast<float> (std::max (getWidth(), getHeight()));
     const auto shape = static_cast<RingShape> (theme->ringShape);
+    const auto bounds = getLocalBounds().toFloat();
 
-    for (const auto& ring : rings)
+    // How far the display's farthest corner lies from the centre.
+    const auto farthest = std::sqrt (std::max ({ centre.getDistanceSquaredFrom (bounds.getTopLeft()),
+                                                 centre.getDistanceSquaredFrom (bounds.getTopRight()),
+                                                 centre.getDistanceSquaredFrom (bounds.getBottomLeft()),
+                                                 centre.getDistanceSquaredFrom (bounds.getBottomRight()) }));
+
+    // The radius of the circle inside a ring's outline, as a fraction of the ring's radius.
+    const auto inscribed = [shape]
     {
-        if (ring.age < 0.0f)
-            continue;
+        switch (shape)
+        {
+            case RingShape::square:   return std::cos (juce::MathConstants<float>::pi / 4.0f);
+            case RingShape::triangle: return std::cos (juce::MathConstants<float>::pi / 3.0f);
+            case RingShape::hexagon:  return std::cos (juce::MathConstants<float>::pi / 6.0f);
+            case RingShape::circle:
+            default:                  return 1.0f;
+        }
+    }();
 
-        const auto p = ring.age / ringLifetime;
-        const auto ringRadius = lerp (radius, maxRadius, 1.0f - (1.0f - p) * (1.0f - p));
-        const auto alpha = (0.25f + 0.65f * ring.energy) * (1.0f - p);
-        const auto thickness = (1.0f - 0.6f * p) * (1.0f + 3.0f * ring.energy);
-        const auto path = makeRingShape (shape, centre, ringRadius, ring.rotation);
-        const auto colour = theme->accent.interpolatedWith (theme->accent2, clamp01 (0.3f * p + ring.energy));
+    drawClipped (g, bounds, [&]
+    {
+        for (const auto& ring : rings)
+        {
+            if (ring.age < 0.0f)
+                continue;
 
-        g.setColour (withClampedAlpha (colour, 0.3f * alpha));
-        g.strokePath (path, juce::PathStrokeType (3.0f * thickness));
-        g.setColour (withClampedAlpha (colour, alpha));
-        g.strokePath (path, juce::PathStrokeType (thickness));
-    }
+            const auto p = ring.age / ringLifetime;
+            const auto ringRadius = lerp (radius, maxRadius, 1.0f - (1.0f - p) * (1.0f - p));
+            const auto alpha = (0.25f + 0.65f * ring.energy) * (1.0f - p);
+            const auto thickness = (1.0f - 0.6f * p) * (1.0f + 3.0f * ring.energy);
+
+            // A ring whose hole holds the whole display draws nothing. Two units more than half the
+            // wide stroke hold its antialiased inner edge.
+            if (inscribed * ringRadius - (1.5f * thickness + 2.0f) > farthest && ! plainDrawing)
+                continue;
+
+            const auto path = makeRingShape (shape, centre, ringRadius, ring.rotation);
+            const auto colour = theme->accent.interpolatedWith (theme->accent2, clamp01 (0.3f * p + ring.energy));
+
+            g.setColour (withClampedAlpha (colour, 0.3f * alpha));
+            g.strokePath (path, juce::PathStrokeType (3.0f * thickness));
+            g.setColour (withClampedAlpha (colour, alpha));
+            g.strokePath (path, juce::PathStrokeType (thickness));
+        }
+    });
 }
 
 void EnergyVisual::drawParticles (juce::Graphics& g) const
@@ -225,37 +287,51 @@ void EnergyVisual::drawParticles (juce::Graphics& g) const
         switch (style)
         {
             case ParticleStyle::dots:
-                g.fillEllipse (circleBounds ({ px, py }, s));
+            {
+                const auto area = circleBounds ({ px, py }, s);
+                drawClipped (g, area, [&] { g.fillEllipse (area); });
                 break;
+            }
 
             case ParticleStyle::streaks:
-                g.drawLine (px, py, px - 20.0f * p.vx, py + (3.0f + 10.0f * energy) * s, std::max (0.8f * s, 1.0f));
+            {
+                const juce::Line<float> line (px, py, px - 20.0f * p.vx, py + (3.0f + 10.0f * energy) * s);
+                const auto thickness = std::max (0.8f * s, 1.0f);
+                drawClipped (g, juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (0.5f * thickness),
+                             [&] { g.drawLine (line, thickness); });
                 break;
+            }
 
             case ParticleStyle::diamonds:
             {
                 const auto d = 1.6f * s;
-                juce::Path diamond;
-                diamond.startNewSubPath (px, py - d);
-                diamond.lineTo (px + d, py);
-                diamond.lineTo (px, py + d);
-                diamond.lineTo (px - d, py);
-                diamond.closeSubPath();
-                g.fillPath (diamond);
+                drawClipped (g, circleBounds ({ px, py }, d), [&]
+                {
+                    juce::Path diamond;
+                    diamond.startNewSubPath (px, py - d);
+                    diamond.lineTo (px + d, py);
+                    diamond.lineTo (px, py + d);
+                    diamond.lineTo (px - d, py);
+                    diamond.closeSubPath();
+                    g.fillPath (diamond);
+                });
                 break;
             }
 
             case ParticleStyle::sparkles:
             {
                 const auto s2 = 2.2f * s;
-                juce::Path sparkle;
-                sparkle.startNewSubPath (px, py - s2);
-                sparkle.quadraticTo (px, py, px + s2, py);
-                sparkle.quadraticTo (px, py, px, py + s2);
-                sparkle.quadraticTo (px, py, px - s2, py);
-                sparkle.quadraticTo (px, py, px, py - s2);
-                sparkle.closeSubPath();
-                g.fillPath (sparkle);
+                drawClipped (g, circleBounds ({ px, py }, s2), [&]
+                {
+                    juce::Path sparkle;
+                    sparkle.startNewSubPath (px, py - s2);
+                    sparkle.quadraticTo (px, py, px + s2, py);
+                    sparkle.quadraticTo (px, py, px, py + s2);
+                    sparkle.quadraticTo (px, py, px - s2, py);
+                    sparkle.quadraticTo (px, py, px, py - s2);
+                    sparkle.closeSubPath();
+                    g.fillPath (sparkle);
+                });
                 break;
             }
 
@@ -276,11 +352,13 @@ void EnergyVisual::drawCore (juce::Graphics& g, juce::Point<float> centre, float
         const auto glowRadius = (2.2f + 1.2f * e) * radius;
         g.setGradientFill (juce::ColourGradient (withClampedAlpha (core, 0.18f + 0.4f * e), centre.x, centre.y,
                                                  core.withAlpha (0.0f), centre.x + glowRadius, centre.y, true));
-        g.fillEllipse (circleBounds (centre, glowRadius));
+        const auto glowArea = circleBounds (centre, glowRadius);
+        drawClipped (g, glowArea, [&] { g.fillEllipse (glowArea); });
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.interpolatedWith (core, 0.35f - 0.25f * e), centre.x, centre.y,
                                                  core, centre.x + radius, centre.y, true));
-        g.fillEllipse (circleBounds (centre, radius));
+        const auto coreArea = circleBounds (centre, radius);
+        drawClipped (g, coreArea, [&] { g.fillEllipse (coreArea); });
     }
 
     const auto arcRadius = 1.35f * radius;
@@ -288,18 +366,22 @@ void EnergyVisual::drawCore (juce::Graphics& g, juce::Point<float> centre, float
     const juce::PathStrokeType arcStroke (1.5f + 2.0f * e, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     g.setColour (withClampedAlpha (theme->accent.interpolatedWith (theme->accent2, clamp01 (e)), 0.35f + 0.6f * e));
 
-    for (int k = 0; k < 3; ++k)
+    // Round caps reach half the stroke beyond the arc's end.
+    drawClipped (g, circleBounds (centre, arcRadius + arcStroke.getStrokeThickness()), [&]
     {
-        const auto from = base + static_cast<float> (k) * juce::MathConstants<float>::twoPi / 3.0f;
-        juce::Path arc;
-        arc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, from, from + 0.7f + 0.9f * e, true);
-        g.strokePath (arc, arcStroke);
-    }
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto from = base + static_cast<float> (k) * juce::MathConstants<float>::twoPi / 3.0f;
+            juce::Path arc;
+            arc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, from, from + 0.7f + 0.9f * e, true);
+            g.strokePath (arc, arcStroke);
+        }
+    });
 
     if (e > 0.9f)
     {
         g.setColour (withClampedAlpha (juce::Colours::white, (0.5f + 0.5f * std::sin (18.0f * time)) * ((e - 0.9f) / 0.1f) * 0.12f));
-        g.fillRect (getLocalBounds());
+        drawClipped (g, getLocalBounds().toFloat(), [&] { g.fillRect (getLocalBounds()); });
     }
 }
 } // namespace zuvo

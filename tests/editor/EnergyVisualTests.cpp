@@ -3,6 +3,7 @@
 #include "helpers/AllocationCounter.h"
 
 #include "DisplayWidgetChecks.h"
+#include "PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ struct EnergyVisualTestAccess
     static float& spawnAccumulator (EnergyVisual& v) { return v.spawnAccumulator; }
     static Rings& rings (EnergyVisual& v) { return v.rings; }
     static Particles& particles (EnergyVisual& v) { return v.particles; }
+    static bool& plainDrawing (EnergyVisual& v) { return v.plainDrawing; }
 
     static juce::Point<float> orbCentre (float w, float h, float e, float t) { return EnergyVisual::getOrbCentre (w, h, e, t); }
     static float orbRadius (float w, float h, float e, float t) { return EnergyVisual::getOrbRadius (w, h, e, t); }
@@ -613,6 +615,86 @@ TEST (EnergyVisualPaint, PaintsAtAnySizeWithoutFaults)
         juce::Image image (juce::Image::ARGB, std::max (size.x, 1), std::max (size.y, 1), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         v.paint (g);
+    }
+}
+
+/** The display painted at a scale, offset inside a larger image as it sits in the editor. */
+juce::Image paintScaled (EnergyVisual& v, float scale)
+{
+    const auto width = juce::roundToInt (scale * static_cast<float> (v.getWidth() + 20));
+    const auto height = juce::roundToInt (scale * static_cast<float> (v.getHeight() + 20));
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.setOrigin (juce::Point<int> (7, 9));
+    v.paintEntireComponent (g, false);
+    return image;
+}
+
+// Only shapes that reach into a rounded corner go through the outline's clip, and rings whose hole
+// holds the whole display are skipped: none of that may change a pixel against every shape drawn
+// through the outline. At scale 1.5 the display's edges fall between pixels: the outline always clips.
+TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixel)
+{
+    struct Case
+    {
+        const char* genre;
+        int ringShape, particleStyle;
+    };
+
+    for (const auto& c : { Case { "Classic", 0, 0 }, Case { "Drum & Bass", 3, 1 }, Case { "Techno", 1, 2 },
+                           Case { "Future Bass", 2, 3 }, Case { "House", 0, 3 }, Case { "Dubstep", 3, 1 } })
+    {
+        auto theme = zuvo::findGenreTheme (c.genre);
+        theme.ringShape = c.ringShape;
+        theme.particleStyle = c.particleStyle;
+
+        for (const auto target : { 0.15f, 0.6f, 1.0f })
+        {
+            EnergyVisual v;
+            v.theme = &theme;
+            v.setSize (designWidth, designHeight);
+            v.targetEnergy = target;
+
+            // Long enough for full pools and for rings to grow past the display's corners.
+            for (int tick = 0; tick < 90; ++tick)
+            {
+                v.update (0.033f);
+
+                if (tick % 15 != 14)
+                    continue;
+
+                for (const auto scale : { 1.0f, 2.0f, 1.5f })
+                {
+                    Access::plainDrawing (v) = true;
+                    const auto plain = paintScaled (v, scale);
+                    Access::plainDrawing (v) = false;
+                    const auto cornersOnly = paintScaled (v, scale);
+
+                    ASSERT_EQ (tovalix::test::maxChannelDifference (cornersOnly, plain), 0)
+                        << c.genre << ", energy " << target << ", tick " << tick << ", scale " << scale;
+                }
+            }
+        }
+    }
+}
+
+// The same at a size whose rounded corners reach most of the way along a side.
+TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixelOfASmallDisplay)
+{
+    EnergyVisual v;
+    v.setSize (31, 40);
+    v.targetEnergy = 1.0f;
+
+    for (int tick = 0; tick < 60; ++tick)
+        v.update (0.033f);
+
+    for (const auto scale : { 1.0f, 2.0f, 3.0f })
+    {
+        Access::plainDrawing (v) = true;
+        const auto plain = paintScaled (v, scale);
+        Access::plainDrawing (v) = false;
+        EXPECT_EQ (tovalix::test::maxChannelDifference (paintScaled (v, scale), plain), 0) << "scale " << scale;
     }
 }
 } // namespace
