@@ -144,7 +144,9 @@ void Canvas::updateLayers (float scale, const std::optional<Glow>& glow)
         const auto imageWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.width) * scale)));
         const auto imageHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.height) * scale)));
 
-        layers.belowGlow = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
+        // The background covers the whole Canvas, so the layers are opaque images: drawing one
+        // back is a plain copy, with no blending per pixel.
+        layers.belowGlow = juce::Image (juce::Image::RGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
         paintBackgroundAndGrid (*drawingAt (layers.belowGlow));
 
         layers.complete = layers.belowGlow.createCopy();
