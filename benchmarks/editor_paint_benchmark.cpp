@@ -4,6 +4,7 @@
 // Then the whole editor on a processor, every widget included (goal at scale 1: 5 ms), the
 // cost of one tick of its timer, and the animation frame: what the window repaints on each
 // tick while the auto-ramp plays (goals: 1.2 ms at scale 1, 5 ms at scale 2).
+#include "SteadyTransport.h"
 #include "editor/EnergyVisual.h"
 #include "editor/GenreTheme.h"
 #include "editor/IntensityKnob.h"
@@ -180,25 +181,6 @@ void BM_EditorTimerTick (benchmark::State& state)
 }
 
 //==============================================================================
-/** A transport that plays on from a position, or stands, at the tempo of Drum & Bass. */
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        return info;
-    }
-
-    static constexpr double bpm = 174.0;
-    bool playing = true;
-    double ppq = 0.0;
-};
-
 /** The editor with audio going through and the energy display busy, either while the auto-ramp
     plays (a 16-bar ramp well on its way: the energy display and the meter move on every tick,
     the knob on every tick and the glow on every other one) or with INTENSITY held at 0.8. Each
@@ -244,7 +226,7 @@ struct AnimatedEditorScene
                 buffer.setSample (ch, i, (ch == 0 ? 0.5f : 0.35f) * std::sin (0.05f * static_cast<float> (i)));
 
         processor.processBlock (buffer, midi);
-        transport.ppq += blockSize * PlayingTransport::bpm / 60.0 / sampleRate;
+        transport.move (blockSize, sampleRate);
     }
 
     /** 33 ms of audio and of waiting, then the timer. */
@@ -307,7 +289,7 @@ struct AnimatedEditorScene
     static constexpr double sampleRate = 44100.0;
     static constexpr int blockSize = 512;
 
-    PlayingTransport transport;
+    SteadyTransport transport { 174.0 }; // the tempo of Drum & Bass
     ZuvoRiserAudioProcessor processor;
     std::unique_ptr<ZuvoRiserAudioProcessorEditor> editor = std::make_unique<ZuvoRiserAudioProcessorEditor> (processor);
     bool glowMoved = false, knobMoved = false;

@@ -10,6 +10,7 @@
 // The engine alone receives exactly the calls the processor makes for each block. Counters:
 // "ns/frame" (processor time per stereo frame, steadier than the wall clock on a busy machine)
 // and "x realtime" (audio duration / that time). HOME points at a temporary folder meanwhile.
+#include "SteadyTransport.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -30,47 +31,35 @@ constexpr int rampBarsIndex = 3; // 32 bars
 constexpr double rampLength = 32.0 * 4.0;
 
 /** A transport that plays through the ramp, stops for one block at its end and starts again. */
-class LoopingTransport final : public juce::AudioPlayHead
+struct LoopingTransport
 {
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        return info;
-    }
-
     /** Moves on by one block. */
     void advance() noexcept
     {
-        if (! playing)
+        if (! head.playing)
         {
-            playing = true;
-            ppq = 0.0;
+            head.playing = true;
+            head.ppq = 0.0;
             return;
         }
 
-        ppq += blockSize * bpm / 60.0 / sampleRate;
+        head.move (blockSize, sampleRate);
 
-        if (ppq >= rampLength)
-            playing = false;
+        if (head.ppq >= rampLength)
+            head.playing = false;
     }
 
     /** The ramp's value for the block at the current position, as the processor works it out. */
-    float rampValue() const noexcept { return playing ? static_cast<float> (ppq / rampLength) : 0.0f; }
+    float rampValue() const noexcept { return head.playing ? static_cast<float> (head.ppq / rampLength) : 0.0f; }
 
     /** The sample at which the ramp ends inside the coming block; blockSize when it does not. */
     int dropSample() const noexcept
     {
-        const double s = (rampLength - ppq) * 60.0 / bpm * sampleRate;
-        return playing && s > 0.0 && s < blockSize ? juce::jlimit (1, blockSize - 1, static_cast<int> (std::ceil (s))) : blockSize;
+        const double s = (rampLength - head.ppq) * 60.0 / bpm * sampleRate;
+        return head.playing && s > 0.0 && s < blockSize ? juce::jlimit (1, blockSize - 1, static_cast<int> (std::ceil (s))) : blockSize;
     }
 
-    bool playing = true;
-    double ppq = 0.0;
+    SteadyTransport head { bpm };
 };
 
 /** A second of white noise at -12 dBFS per channel, read round and round. */
@@ -138,7 +127,7 @@ void processorBlock (benchmark::State& state)
 {
     ZuvoRiserAudioProcessor processor;
     LoopingTransport transport;
-    processor.setPlayHead (&transport);
+    processor.setPlayHead (&transport.head);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     setParameter (processor, "preset", static_cast<float> (presetIndex));
@@ -188,8 +177,8 @@ void engineAloneBlock (benchmark::State& state)
         engine.volumeRide = true;
         engine.setAmounts (makeDefaultAmounts());
         engine.setTempo (bpm);
-        engine.setPlayPosition (transport.ppq, transport.playing);
-        engine.setTransportRunning (transport.playing);
+        engine.setPlayPosition (transport.head.ppq, transport.head.playing);
+        engine.setTransportRunning (transport.head.playing);
         engine.setIntensity (transport.rampValue());
 
         const int drop = transport.dropSample();
