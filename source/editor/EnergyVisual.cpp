@@ -191,11 +191,16 @@ bool EnergyVisual::touchesCorner (juce::Rectangle<int> area) const noexcept
 template <typename Draw>
 void EnergyVisual::drawClipped (juce::Graphics& g, juce::Rectangle<float> area, Draw&& draw) const
 {
+    const juce::Graphics::ScopedSaveState state (g);
+
+    if (! plainDrawing && ! g.reduceClipRegion (drawing::rowsCovering (area, getLocalBounds())))
+        return;
+
     // Under the outline's clip the software renderer intersects each shape's edge table with the
-    // outline's, line by line over the whole display. Away from the rounded corners that changes
-    // no pixel at a whole scale, where the display's straight edges fall on whole pixels; so only
-    // a shape that reaches into a corner (four units more hold its antialiased edge) pays for it;
-    // what lies beyond the display is cut by its plain clip.
+    // outline's, line by line. Away from the rounded corners that changes no pixel at a whole
+    // scale, where the display's straight edges fall on whole pixels; so only a shape that reaches
+    // into a corner (four units more hold its antialiased edge) pays for it; what lies beyond the
+    // display is cut by its plain clip.
     const auto reach = area.expanded (4.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 
     if (wholeScale && ! plainDrawing && ! touchesCorner (reach))
@@ -203,8 +208,6 @@ void EnergyVisual::drawClipped (juce::Graphics& g, juce::Rectangle<float> area, 
         draw();
         return;
     }
-
-    const juce::Graphics::ScopedSaveState state (g);
 
     if (g.reduceClipRegion (clip))
         draw();

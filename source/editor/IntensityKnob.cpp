@@ -234,16 +234,25 @@ void IntensityKnob::paint (juce::Graphics& g)
 
     updateShapes (geometry, g.getInternalContext().getPhysicalPixelScaleFactor());
 
+    // Shapes smaller than the knob are drawn through a clip of the rows they cover.
+    const auto inRows = [this, &g] (juce::Rectangle<float> area, auto&& draw)
+    {
+        if (plainDrawing)
+            draw();
+        else
+            drawing::drawInRows (g, getLocalBounds(), area, draw);
+    };
+
     // Ticks
     for (int i = 0; i < numTicks; ++i)
     {
+        const auto& tick = shapes.ticks[static_cast<size_t> (i)];
         g.setColour (getTickColour (t, i, v));
-        g.fillPath (shapes.ticks[static_cast<size_t> (i)]);
+        inRows (tick.getBounds(), [&] { g.fillPath (tick); });
     }
 
     // Track and value arc
     const auto trackRadius = geometry.trackRadius;
-    const auto arcStroke = juce::PathStrokeType (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     g.setColour (t.well);
     g.fillPath (shapes.trackOutline);
@@ -255,10 +264,15 @@ void IntensityKnob::paint (juce::Graphics& g)
 
         g.setGradientFill (juce::ColourGradient (t.accent, centre.x - outer, centre.y + 0.6f * outer,
                                                  t.accent2, centre.x + outer, centre.y - 0.2f * outer, false));
-        g.setOpacity (clamp01 (0.25f + 0.2f * v));
-        g.strokePath (arc, juce::PathStrokeType (19.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setOpacity (1.0f);
-        g.strokePath (arc, arcStroke);
+
+        // The wider stroke reaches half its width beyond the arc.
+        inRows (arc.getBounds().expanded (9.5f), [&]
+        {
+            g.setOpacity (clamp01 (0.25f + 0.2f * v));
+            g.strokePath (arc, juce::PathStrokeType (19.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.setOpacity (1.0f);
+            g.strokePath (arc, juce::PathStrokeType (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        });
     }
 
     // Disc: shadow, body, rim and pointer
@@ -266,19 +280,27 @@ void IntensityKnob::paint (juce::Graphics& g)
 
     if (r2 > 0.0f)
     {
-        g.setColour (juce::Colours::black.withAlpha (0.35f));
-        g.fillEllipse (circleBounds (centre.translated (0.0f, 4.0f), r2));
+        const auto shadow = circleBounds (centre.translated (0.0f, 4.0f), r2);
+        const auto disc = circleBounds (centre, r2);
 
-        g.setGradientFill (juce::ColourGradient (t.outline, centre.x, centre.y - r2,
-                                                 t.panel.darker (0.4f), centre.x, centre.y + r2, false));
-        g.fillEllipse (circleBounds (centre, r2));
+        // The rim reaches half its width beyond the disc.
+        inRows (shadow.getUnion (disc.expanded (0.75f)), [&]
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.35f));
+            g.fillEllipse (shadow);
 
-        g.setColour (withClampedAlpha (valueColour, 0.35f + 0.5f * v));
-        g.drawEllipse (circleBounds (centre, r2), 1.5f);
+            g.setGradientFill (juce::ColourGradient (t.outline, centre.x, centre.y - r2,
+                                                     t.panel.darker (0.4f), centre.x, centre.y + r2, false));
+            g.fillEllipse (disc);
+
+            g.setColour (withClampedAlpha (valueColour, 0.35f + 0.5f * v));
+            g.drawEllipse (disc, 1.5f);
+        });
     }
 
+    const auto pointer = circleBounds (getPointOnCircle (centre, std::max (r2 - 10.0f, 0.0f), getAngle (v)), 4.5f);
     g.setColour (valueColour);
-    g.fillEllipse (circleBounds (getPointOnCircle (centre, std::max (r2 - 10.0f, 0.0f), getAngle (v)), 4.5f));
+    inRows (pointer, [&] { g.fillEllipse (pointer); });
 
     // Value and caption
     g.setColour (t.text);

@@ -618,18 +618,7 @@ TEST (EnergyVisualPaint, PaintsAtAnySizeWithoutFaults)
     }
 }
 
-/** The display painted at a scale, offset inside a larger image as it sits in the editor. */
-juce::Image paintScaled (EnergyVisual& v, float scale)
-{
-    const auto width = juce::roundToInt (scale * static_cast<float> (v.getWidth() + 20));
-    const auto height = juce::roundToInt (scale * static_cast<float> (v.getHeight() + 20));
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.setOrigin (juce::Point<int> (7, 9));
-    v.paintEntireComponent (g, false);
-    return image;
-}
+using tovalix::test::paintScaled;
 
 // Only shapes that reach into a rounded corner go through the outline's clip, and rings whose hole
 // holds the whole display are skipped: none of that may change a pixel against every shape drawn

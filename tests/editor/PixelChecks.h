@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,5 +30,18 @@ inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
         }
 
     return largest;
+}
+
+/** The component painted whole at a scale, offset inside a larger image as it sits in the editor. */
+inline juce::Image paintScaled (juce::Component& c, float scale)
+{
+    const auto width = juce::roundToInt (scale * static_cast<float> (c.getWidth() + 20));
+    const auto height = juce::roundToInt (scale * static_cast<float> (c.getHeight() + 20));
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.setOrigin (juce::Point<int> (7, 9));
+    c.paintEntireComponent (g, false);
+    return image;
 }
 } // namespace tovalix::test
