@@ -14,6 +14,8 @@ using Canvas = ZuvoRiserAudioProcessorEditor::Canvas;
 Canvas::Canvas()
     : theme (&zuvo::findGenreTheme ("Classic"))
 {
+    // The background covers every pixel, so the editor need not paint beneath it.
+    setOpaque (true);
 }
 
 Canvas::~Canvas() = default;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zuvo
@@ -290,5 +291,40 @@ TEST (Canvas, KeptLayersPaintWhatAFreshPaintPaints)
     // and at another size, at the last scale
     canvas.setSize (300, 200);
     EXPECT_LE (tovalix::test::maxChannelDifference (snapshot (canvas, 1.5f, true), snapshot (canvas, 1.5f, false)), 1);
+}
+// The Canvas is opaque, so the editor paints nothing beneath it: every pixel it covers must come
+// out opaque, kept layers or not, at every scale.
+TEST (Canvas, OpaqueAndCoversEveryPixel)
+{
+    Canvas canvas;
+    canvas.knobArea = designKnob;
+    canvas.intensity = 0.7f;
+    EXPECT_TRUE (canvas.isOpaque());
+
+    for (const auto size : { juce::Point<int> (600, 360), juce::Point<int> (13, 401), juce::Point<int> (1, 1) })
+        for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            for (const auto cached : { true, false })
+            {
+                canvas.setSize (size.x, size.y);
+                Access::cachesLayers (canvas) = cached;
+
+                // Into a transparent image: a snapshot of an opaque component has no alpha to check.
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (size.x)),
+                                   juce::roundToInt (scale * static_cast<float> (size.y)), true, juce::SoftwareImageType());
+                {
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    canvas.paintEntireComponent (g, false);
+                }
+
+                Access::cachesLayers (canvas) = true;
+                int leastAlpha = 255;
+
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        leastAlpha = std::min (leastAlpha, static_cast<int> (image.getPixelAt (x, y).getAlpha()));
+
+                EXPECT_EQ (leastAlpha, 255) << size.x << " x " << size.y << " at " << scale << (cached ? ", kept" : ", fresh");
+            }
 }
 } // namespace
