@@ -11,6 +11,25 @@ using zuvo::drawing::withClampedAlpha;
 
 using Canvas = ZuvoRiserAudioProcessorEditor::Canvas;
 
+namespace
+{
+/** Where the component's top-left corner lies within a device pixel, 0 to 1 each way, in a paint
+    at the given physical scale (device pixels per unit of the component). A window paints its
+    top-level component from a whole pixel, so the corner lies where the way from there, scaled,
+    ends. A corner a hair short of a whole pixel, as a chain of transforms rounds it, counts as on it.
+*/
+juce::Point<float> getOffsetWithinPixel (const juce::Component& component, float physicalScale)
+{
+    const auto* top = component.getTopLevelComponent();
+    const auto origin = top->getLocalPoint (&component, juce::Point<float>());
+    const auto unit = top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (origin);
+    const auto device = unit > 0.0f ? origin * (physicalScale / unit) : juce::Point<float>();
+    const auto fraction = [] (float position) { return std::max (0.0f, position - std::floor (position + 1.0e-3f)); };
+
+    return { fraction (device.x), fraction (device.y) };
+}
+} // namespace
+
 Canvas::Canvas()
     : theme (&zuvo::findGenreTheme ("Classic"))
 {
@@ -123,36 +142,48 @@ juce::Rectangle<int> Canvas::Glow::getArea() const noexcept
     return circleBounds (centre, radius).getSmallestIntegerContainer();
 }
 
-void Canvas::updateLayers (float scale, const std::optional<Glow>& glow)
+juce::AffineTransform Canvas::Layers::fromCanvas() const noexcept
 {
-    const auto drawingAt = [scale] (juce::Image& image)
+    return juce::AffineTransform::scale (scale).translated (offset);
+}
+
+juce::AffineTransform Canvas::Layers::toCanvas() const noexcept
+{
+    return juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale);
+}
+
+void Canvas::updateLayers (float scale, juce::Point<float> offset, const std::optional<Glow>& glow)
+{
+    const auto drawingInto = [this] (juce::Image& image)
     {
         auto g = std::make_unique<juce::Graphics> (image);
-        g->addTransform (juce::AffineTransform::scale (scale));
+        g->addTransform (layers.fromCanvas());
         g->setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // copies land on whole pixels
         return g;
     };
 
     if (layers.theme != theme || layers.tagline != theme->tagline || layers.width != getWidth()
-        || layers.height != getHeight() || ! juce::exactlyEqual (layers.scale, scale))
+        || layers.height != getHeight() || ! juce::exactlyEqual (layers.scale, scale)
+        || ! juce::exactlyEqual (layers.offset.x, offset.x) || ! juce::exactlyEqual (layers.offset.y, offset.y))
     {
         layers.theme = theme;
         layers.tagline = theme->tagline;
         layers.width = getWidth();
         layers.height = getHeight();
         layers.scale = scale;
+        layers.offset = offset;
         layers.logo = measureLogo();
 
-        const auto imageWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.width) * scale)));
-        const auto imageHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.height) * scale)));
+        const auto imageWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.width) * scale + offset.x)));
+        const auto imageHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (layers.height) * scale + offset.y)));
 
         // The background covers the whole Canvas, so the layers are opaque images: drawing one
         // back is a plain copy, with no blending per pixel.
-        layers.belowGlow = juce::Image (juce::Image::RGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
-        paintBackgroundAndGrid (*drawingAt (layers.belowGlow));
+        layers.belowGlow = juce::Image (juce::Image::RGB, imageWidth, imageHeight, true);
+        paintBackgroundAndGrid (*drawingInto (layers.belowGlow));
 
         layers.complete = layers.belowGlow.createCopy();
-        paintPanelsAndTexts (*drawingAt (layers.complete), layers.logo);
+        paintPanelsAndTexts (*drawingInto (layers.complete), layers.logo);
         layers.glow.reset();
     }
 
@@ -173,9 +204,9 @@ void Canvas::updateLayers (float scale, const std::optional<Glow>& glow)
 
     layers.glow = glow;
 
-    const auto g = drawingAt (layers.complete);
+    const auto g = drawingInto (layers.complete);
     g->reduceClipRegion (area);
-    g->drawImageTransformed (layers.belowGlow, juce::AffineTransform::scale (1.0f / scale));
+    g->drawImageTransformed (layers.belowGlow, layers.toCanvas());
 
     if (glow.has_value())
         paintGlow (*g, *glow);
@@ -192,7 +223,7 @@ void Canvas::paint (juce::Graphics& g)
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! cachesLayers || ! (scale > 0.0f))
+    if (! zuvo::drawing::shortcutsTaken() || ! (scale > 0.0f))
     {
         paintBackgroundAndGrid (g);
 
@@ -203,12 +234,13 @@ void Canvas::paint (juce::Graphics& g)
         return;
     }
 
-    // A repaint costs a copy, drawn back at the device pixels it was drawn at: the transform
-    // only undoes the scale.
-    updateLayers (scale, glow);
+    // The images are made on the device's pixels where the window puts the Canvas, which may be
+    // between two pixels (a window's border on a screen of fractional scale), so a repaint is a
+    // plain copy: drawn back, they land on whole pixels.
+    updateLayers (scale, getOffsetWithinPixel (*this, scale), glow);
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setColour (juce::Colours::black);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (layers.complete, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (layers.complete, layers.toCanvas());
 }

@@ -169,8 +169,6 @@ void EnergyVisual::paint (juce::Graphics& g)
 
     // The outline's clip is laid only on the shapes it can change (see drawClipped).
     g.reduceClipRegion (getLocalBounds());
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    wholeScale = scale >= 1.0f && juce::exactlyEqual (scale, std::round (scale));
 
     const auto centre = getOrbCentre (width, height, energy, time);
     const auto radius = getOrbRadius (width, height, energy, time);
@@ -180,36 +178,34 @@ void EnergyVisual::paint (juce::Graphics& g)
     drawCore (g, centre, radius);
 }
 
-bool EnergyVisual::touchesCorner (juce::Rectangle<int> area) const noexcept
-{
-    const auto bounds = getLocalBounds();
-    const auto corner = static_cast<int> (std::ceil (cornerSize));
-
-    return ! bounds.reduced (corner, 0).contains (area) && ! bounds.reduced (0, corner).contains (area);
-}
-
 template <typename Draw>
-void EnergyVisual::drawClipped (juce::Graphics& g, juce::Rectangle<float> area, Draw&& draw) const
+void EnergyVisual::drawClipped (juce::Graphics& g, juce::Rectangle<float> shapeBounds, Draw&& draw) const
 {
     const juce::Graphics::ScopedSaveState state (g);
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! plainDrawing && ! g.reduceClipRegion (drawing::rowsCovering (area, getLocalBounds())))
-        return;
-
-    // Under the outline's clip the software renderer intersects each shape's edge table with the
-    // outline's, line by line. Away from the rounded corners that changes no pixel at a whole
-    // scale, where the display's straight edges fall on whole pixels; so only a shape that reaches
-    // into a corner (four units more hold its antialiased edge) pays for it; what lies beyond the
-    // display is cut by its plain clip.
-    const auto reach = area.expanded (4.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
-
-    if (wholeScale && ! plainDrawing && ! touchesCorner (reach))
+    if (! drawing::shortcutsTaken() || ! (scale > 0.0f))
     {
-        draw();
+        if (g.reduceClipRegion (clip))
+            draw();
+
         return;
     }
 
-    if (g.reduceClipRegion (clip))
+    // The software renderer builds each shape's edge table over every row of the clip, and under
+    // the outline's clip intersects it with the outline's, line by line. So the clip is narrowed
+    // to the rows of the pixels the shapes may touch (a device pixel more: edges are rounded),
+    // across the whole width: the renderer ends a nearly flat edge at the clip's sides, and
+    // narrower sides would move its faint pixels. The outline changes only the pixels along it:
+    // a shape clear of the display's edges and of its rounded corners needs no more.
+    const auto bounds = getLocalBounds();
+    const auto touched = shapeBounds.expanded (1.0f / scale).getSmallestIntegerContainer();
+    const auto corner = static_cast<int> (std::ceil (cornerSize));
+
+    if (! g.reduceClipRegion (bounds.withY (touched.getY()).withHeight (touched.getHeight())))
+        return;
+
+    if (bounds.reduced (corner, 0).contains (touched) || bounds.reduced (0, corner).contains (touched) || g.reduceClipRegion (clip))
         draw();
 }
 
@@ -217,28 +213,8 @@ void EnergyVisual::drawRings (juce::Graphics& g, juce::Point<float> centre, floa
 {
     const auto maxRadius = 0.75f * static_cast<float> (std::max (getWidth(), getHeight()));
     const auto shape = static_cast<RingShape> (theme->ringShape);
-    const auto bounds = getLocalBounds().toFloat();
 
-    // How far the display's farthest corner lies from the centre.
-    const auto farthest = std::sqrt (std::max ({ centre.getDistanceSquaredFrom (bounds.getTopLeft()),
-                                                 centre.getDistanceSquaredFrom (bounds.getTopRight()),
-                                                 centre.getDistanceSquaredFrom (bounds.getBottomLeft()),
-                                                 centre.getDistanceSquaredFrom (bounds.getBottomRight()) }));
-
-    // The radius of the circle inside a ring's outline, as a fraction of the ring's radius.
-    const auto inscribed = [shape]
-    {
-        switch (shape)
-        {
-            case RingShape::square:   return std::cos (juce::MathConstants<float>::pi / 4.0f);
-            case RingShape::triangle: return std::cos (juce::MathConstants<float>::pi / 3.0f);
-            case RingShape::hexagon:  return std::cos (juce::MathConstants<float>::pi / 6.0f);
-            case RingShape::circle:
-            default:                  return 1.0f;
-        }
-    }();
-
-    drawClipped (g, bounds, [&]
+    drawClipped (g, getLocalBounds().toFloat(), [&]
     {
         for (const auto& ring : rings)
         {
@@ -249,11 +225,6 @@ void EnergyVisual::drawRings (juce::Graphics& g, juce::Point<float> centre, floa
             const auto ringRadius = lerp (radius, maxRadius, 1.0f - (1.0f - p) * (1.0f - p));
             const auto alpha = (0.25f + 0.65f * ring.energy) * (1.0f - p);
             const auto thickness = (1.0f - 0.6f * p) * (1.0f + 3.0f * ring.energy);
-
-            // A ring whose hole holds the whole display draws nothing. Two units more than half the
-            // wide stroke hold its antialiased inner edge.
-            if (inscribed * ringRadius - (1.5f * thickness + 2.0f) > farthest && ! plainDrawing)
-                continue;
 
             const auto path = makeRingShape (shape, centre, ringRadius, ring.rotation);
             const auto colour = theme->accent.interpolatedWith (theme->accent2, clamp01 (0.3f * p + ring.energy));
@@ -271,6 +242,7 @@ void EnergyVisual::drawParticles (juce::Graphics& g) const
     const auto width = static_cast<float> (getWidth());
     const auto height = static_cast<float> (getHeight());
     const auto style = static_cast<ParticleStyle> (theme->particleStyle);
+    juce::Path shape;
 
     for (const auto& p : particles)
     {
@@ -285,62 +257,47 @@ void EnergyVisual::drawParticles (juce::Graphics& g) const
         const auto colour = theme->accent.interpolatedWith (theme->accent2, clamp01 (p.hue))
                                 .interpolatedWith (juce::Colours::white, 0.25f);
 
-        g.setColour (withClampedAlpha (colour, (1.0f - lifeFraction) * fade * 0.9f));
+        shape.clear();
 
         switch (style)
         {
             case ParticleStyle::dots:
-            {
-                const auto area = circleBounds ({ px, py }, s);
-                drawClipped (g, area, [&] { g.fillEllipse (area); });
+                shape.addEllipse (circleBounds ({ px, py }, s));
                 break;
-            }
 
             case ParticleStyle::streaks:
-            {
-                const juce::Line<float> line (px, py, px - 20.0f * p.vx, py + (3.0f + 10.0f * energy) * s);
-                const auto thickness = std::max (0.8f * s, 1.0f);
-                drawClipped (g, juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (0.5f * thickness),
-                             [&] { g.drawLine (line, thickness); });
+                shape.addLineSegment ({ px, py, px - 20.0f * p.vx, py + (3.0f + 10.0f * energy) * s }, std::max (0.8f * s, 1.0f));
                 break;
-            }
 
             case ParticleStyle::diamonds:
             {
                 const auto d = 1.6f * s;
-                drawClipped (g, circleBounds ({ px, py }, d), [&]
-                {
-                    juce::Path diamond;
-                    diamond.startNewSubPath (px, py - d);
-                    diamond.lineTo (px + d, py);
-                    diamond.lineTo (px, py + d);
-                    diamond.lineTo (px - d, py);
-                    diamond.closeSubPath();
-                    g.fillPath (diamond);
-                });
+                shape.startNewSubPath (px, py - d);
+                shape.lineTo (px + d, py);
+                shape.lineTo (px, py + d);
+                shape.lineTo (px - d, py);
+                shape.closeSubPath();
                 break;
             }
 
             case ParticleStyle::sparkles:
             {
                 const auto s2 = 2.2f * s;
-                drawClipped (g, circleBounds ({ px, py }, s2), [&]
-                {
-                    juce::Path sparkle;
-                    sparkle.startNewSubPath (px, py - s2);
-                    sparkle.quadraticTo (px, py, px + s2, py);
-                    sparkle.quadraticTo (px, py, px, py + s2);
-                    sparkle.quadraticTo (px, py, px - s2, py);
-                    sparkle.quadraticTo (px, py, px, py - s2);
-                    sparkle.closeSubPath();
-                    g.fillPath (sparkle);
-                });
+                shape.startNewSubPath (px, py - s2);
+                shape.quadraticTo (px, py, px + s2, py);
+                shape.quadraticTo (px, py, px, py + s2);
+                shape.quadraticTo (px, py, px - s2, py);
+                shape.quadraticTo (px, py, px, py - s2);
+                shape.closeSubPath();
                 break;
             }
 
             default:
-                break;
+                continue;
         }
+
+        g.setColour (withClampedAlpha (colour, (1.0f - lifeFraction) * fade * 0.9f));
+        drawClipped (g, shape.getBounds(), [&] { g.fillPath (shape); });
     }
 }
 
@@ -364,21 +321,27 @@ void EnergyVisual::drawCore (juce::Graphics& g, juce::Point<float> centre, float
         drawClipped (g, coreArea, [&] { g.fillEllipse (coreArea); });
     }
 
+    // The arcs as strokePath makes them, so that their bounds are those of what is filled.
     const auto arcRadius = 1.35f * radius;
     const auto base = (0.6f + 5.0f * e) * time;
     const juce::PathStrokeType arcStroke (1.5f + 2.0f * e, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    g.setColour (withClampedAlpha (theme->accent.interpolatedWith (theme->accent2, clamp01 (e)), 0.35f + 0.6f * e));
+    std::array<juce::Path, 3> arcs;
+    juce::Rectangle<float> arcBounds;
 
-    // Round caps reach half the stroke beyond the arc's end.
-    drawClipped (g, circleBounds (centre, arcRadius + arcStroke.getStrokeThickness()), [&]
+    for (size_t k = 0; k < arcs.size(); ++k)
     {
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto from = base + static_cast<float> (k) * juce::MathConstants<float>::twoPi / 3.0f;
-            juce::Path arc;
-            arc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, from, from + 0.7f + 0.9f * e, true);
-            g.strokePath (arc, arcStroke);
-        }
+        const auto from = base + static_cast<float> (k) * juce::MathConstants<float>::twoPi / 3.0f;
+        juce::Path arc;
+        arc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, from, from + 0.7f + 0.9f * e, true);
+        arcStroke.createStrokedPath (arcs[k], arc, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        arcBounds = k == 0 ? arcs[k].getBounds() : arcBounds.getUnion (arcs[k].getBounds());
+    }
+
+    g.setColour (withClampedAlpha (theme->accent.interpolatedWith (theme->accent2, clamp01 (e)), 0.35f + 0.6f * e));
+    drawClipped (g, arcBounds, [&]
+    {
+        for (const auto& arc : arcs)
+            g.fillPath (arc);
     });
 
     if (e > 0.9f)

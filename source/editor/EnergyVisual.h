@@ -80,8 +80,6 @@ private:
     juce::Random random { 0x4b713577 };
     juce::Path clip;                  ///< the rounded outline, made again only for a new size
     juce::Rectangle<int> clipSize { -1, -1, 0, 0 };
-    bool wholeScale = false;          ///< painting at a whole number of pixels per unit
-    bool plainDrawing = false;        ///< tests: every shape through the whole outline, none skipped
 
     void spawnRing() noexcept;
     void spawnParticle() noexcept;
@@ -90,13 +88,9 @@ private:
     static float getOrbRadius (float width, float height, float energy, float time) noexcept;
     static juce::Path makeRingShape (RingShape shape, juce::Point<float> centre, float radius, float rotation);
 
-    /** Whether the area reaches into one of the rounded corners. */
-    bool touchesCorner (juce::Rectangle<int> area) const noexcept;
-
-    /** Runs draw through the rounded outline's clip where that can change a pixel; the area must
-        hold all that draw touches. */
+    /** Runs draw, which fills shapes within the given bounds, through the rounded outline's clip. */
     template <typename Draw>
-    void drawClipped (juce::Graphics&, juce::Rectangle<float> area, Draw&& draw) const;
+    void drawClipped (juce::Graphics&, juce::Rectangle<float> shapeBounds, Draw&& draw) const;
 
     void drawRings (juce::Graphics&, juce::Point<float> centre, float radius) const;
     void drawParticles (juce::Graphics&) const;

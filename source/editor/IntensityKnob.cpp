@@ -234,21 +234,11 @@ void IntensityKnob::paint (juce::Graphics& g)
 
     updateShapes (geometry, g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    // Shapes smaller than the knob are drawn through a clip of the rows they cover.
-    const auto inRows = [this, &g] (juce::Rectangle<float> area, auto&& draw)
-    {
-        if (plainDrawing)
-            draw();
-        else
-            drawing::drawInRows (g, getLocalBounds(), area, draw);
-    };
-
     // Ticks
     for (int i = 0; i < numTicks; ++i)
     {
-        const auto& tick = shapes.ticks[static_cast<size_t> (i)];
         g.setColour (getTickColour (t, i, v));
-        inRows (tick.getBounds(), [&] { g.fillPath (tick); });
+        g.fillPath (shapes.ticks[static_cast<size_t> (i)]);
     }
 
     // Track and value arc
@@ -264,15 +254,10 @@ void IntensityKnob::paint (juce::Graphics& g)
 
         g.setGradientFill (juce::ColourGradient (t.accent, centre.x - outer, centre.y + 0.6f * outer,
                                                  t.accent2, centre.x + outer, centre.y - 0.2f * outer, false));
-
-        // The wider stroke reaches half its width beyond the arc.
-        inRows (arc.getBounds().expanded (9.5f), [&]
-        {
-            g.setOpacity (clamp01 (0.25f + 0.2f * v));
-            g.strokePath (arc, juce::PathStrokeType (19.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            g.setOpacity (1.0f);
-            g.strokePath (arc, juce::PathStrokeType (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        });
+        g.setOpacity (clamp01 (0.25f + 0.2f * v));
+        g.strokePath (arc, juce::PathStrokeType (19.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setOpacity (1.0f);
+        g.strokePath (arc, juce::PathStrokeType (11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     // Disc: shadow, body, rim and pointer
@@ -280,27 +265,21 @@ void IntensityKnob::paint (juce::Graphics& g)
 
     if (r2 > 0.0f)
     {
-        const auto shadow = circleBounds (centre.translated (0.0f, 4.0f), r2);
         const auto disc = circleBounds (centre, r2);
 
-        // The rim reaches half its width beyond the disc.
-        inRows (shadow.getUnion (disc.expanded (0.75f)), [&]
-        {
-            g.setColour (juce::Colours::black.withAlpha (0.35f));
-            g.fillEllipse (shadow);
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillEllipse (circleBounds (centre.translated (0.0f, 4.0f), r2));
 
-            g.setGradientFill (juce::ColourGradient (t.outline, centre.x, centre.y - r2,
-                                                     t.panel.darker (0.4f), centre.x, centre.y + r2, false));
-            g.fillEllipse (disc);
+        g.setGradientFill (juce::ColourGradient (t.outline, centre.x, centre.y - r2,
+                                                 t.panel.darker (0.4f), centre.x, centre.y + r2, false));
+        g.fillEllipse (disc);
 
-            g.setColour (withClampedAlpha (valueColour, 0.35f + 0.5f * v));
-            g.drawEllipse (disc, 1.5f);
-        });
+        g.setColour (withClampedAlpha (valueColour, 0.35f + 0.5f * v));
+        g.drawEllipse (disc, 1.5f);
     }
 
-    const auto pointer = circleBounds (getPointOnCircle (centre, std::max (r2 - 10.0f, 0.0f), getAngle (v)), 4.5f);
     g.setColour (valueColour);
-    inRows (pointer, [&] { g.fillEllipse (pointer); });
+    g.fillEllipse (circleBounds (getPointOnCircle (centre, std::max (r2 - 10.0f, 0.0f), getAngle (v)), 4.5f));
 
     // Value and caption
     g.setColour (t.text);

@@ -104,7 +104,6 @@ private:
     float value = 0.0f;
     juce::Point<float> lastDragPos;
     bool dragging = false;
-    bool plainDrawing = false; ///< tests: every shape over the whole clip, as a reference
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IntensityKnob)
 };

@@ -28,27 +28,13 @@ inline juce::Rectangle<float> circleBounds (juce::Point<float> centre, float rad
     return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
 }
 
-/** The rows that the area covers, four units more for its antialiased edge, across the whole
-    width of the bounds. The software renderer builds each shape's edge table over every row of
-    the clip's bounds, so a small shape on a tall component costs mostly rows it never touches;
-    clipped to these rows, it does not. The width stays whole: the renderer ends a nearly flat edge
-    at the clip's sides, and narrower sides would move its faint pixels.
+/** Whether painting takes its shortcuts: images kept between paints, clips narrowed to where a
+    shape lies, each of which gives what drawing everything in full gives. Tests turn them off to
+    paint that reference. Message thread only.
 */
-inline juce::Rectangle<int> rowsCovering (juce::Rectangle<float> area, juce::Rectangle<int> bounds) noexcept
+inline bool& shortcutsTaken() noexcept
 {
-    const auto rows = area.expanded (4.0f).getSmallestIntegerContainer();
-    return bounds.getIntersection ({ bounds.getX(), rows.getY(), bounds.getWidth(), rows.getHeight() });
-}
-
-/** Runs draw with the clip narrowed to the rows covering the area, which must hold all that draw
-    touches.
-*/
-template <typename Draw>
-void drawInRows (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Rectangle<float> area, Draw&& draw)
-{
-    const juce::Graphics::ScopedSaveState state (g);
-
-    if (g.reduceClipRegion (rowsCovering (area, bounds)))
-        draw();
+    static bool taken = true;
+    return taken;
 }
 } // namespace zuvo::drawing

@@ -99,10 +99,11 @@ public:
             float first = 0.0f, second = 0.0f;
         };
 
-        /** The layer as images at one device scale: the background and dot grid alone (what
+        /** The layer as images on the device's pixels: the background and dot grid alone (what
             lies beneath the glow), and the whole layer with the glow it was last painted with.
-            Both are drawn again when the theme, its tagline, the size or the scale changes; a
-            glow that moves is drawn again only within the area of the old and the new glow.
+            Both are drawn again when the theme, its tagline, the size, the scale or the place of
+            the Canvas within a device pixel changes; a glow that moves is drawn again only within
+            the area of the old and the new glow.
         */
         struct Layers
         {
@@ -112,7 +113,12 @@ public:
             juce::String tagline;
             int width = 0, height = 0;
             float scale = 0.0f;
-            std::optional<Glow> glow; ///< the one in `complete`
+            juce::Point<float> offset; ///< where the Canvas's corner lies within its first device pixel
+            std::optional<Glow> glow;  ///< the one in `complete`
+
+            /** From the Canvas's units to the images' pixels, and back. */
+            juce::AffineTransform fromCanvas() const noexcept;
+            juce::AffineTransform toCanvas() const noexcept;
         };
 
         static constexpr float gridStart = 12.0f;
@@ -121,7 +127,6 @@ public:
         static constexpr float glowMargin = 40.0f;
 
         Layers layers;
-        bool cachesLayers = true; ///< off, every paint draws every layer (for comparisons)
 
         /** The glow for this INTENSITY around the knob, or nothing while the knob has no area. */
         static std::optional<Glow> getGlow (const zuvo::GenreTheme&, float intensityToShow,
@@ -136,8 +141,8 @@ public:
         static void paintGlow (juce::Graphics&, const Glow&);
         void paintPanelsAndTexts (juce::Graphics&, LogoWidths) const;
 
-        /** Brings the images in line with what the layer shows now, at this scale. */
-        void updateLayers (float scale, const std::optional<Glow>&);
+        /** Brings the images in line with what the layer shows now, at this scale and offset. */
+        void updateLayers (float scale, juce::Point<float> offset, const std::optional<Glow>&);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
     };

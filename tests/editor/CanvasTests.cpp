@@ -15,7 +15,6 @@ struct CanvasTestAccess
 
     static auto glow (const GenreTheme& t, float intensity, juce::Rectangle<float> knob) { return Canvas::getGlow (t, intensity, knob); }
     static auto texts (const GenreTheme& t, float first, float second) { return Canvas::getTexts (t, first, second); }
-    static bool& cachesLayers (Canvas& c) { return c.cachesLayers; }
 };
 } // namespace zuvo
 
@@ -256,10 +255,8 @@ namespace
 {
 juce::Image snapshot (Canvas& canvas, float scale, bool cached)
 {
-    Access::cachesLayers (canvas) = cached;
-    auto image = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, scale);
-    Access::cachesLayers (canvas) = true;
-    return image;
+    const auto paint = [&] { return canvas.createComponentSnapshot (canvas.getLocalBounds(), true, scale); };
+    return cached ? paint() : tovalix::test::paintReference (paint);
 }
 
 // The layer is kept as images between paints: what they give back must be what painting every
@@ -293,38 +290,38 @@ TEST (Canvas, KeptLayersPaintWhatAFreshPaintPaints)
     EXPECT_LE (tovalix::test::maxChannelDifference (snapshot (canvas, 1.5f, true), snapshot (canvas, 1.5f, false)), 1);
 }
 // The Canvas is opaque, so the editor paints nothing beneath it: every pixel it covers must come
-// out opaque, kept layers or not, at every scale.
+// out opaque, kept layers or not, at every scale, also where a window places it between pixels.
 TEST (Canvas, OpaqueAndCoversEveryPixel)
 {
+    juce::Component window;
     Canvas canvas;
+    window.addAndMakeVisible (canvas);
     canvas.knobArea = designKnob;
     canvas.intensity = 0.7f;
     EXPECT_TRUE (canvas.isOpaque());
 
-    for (const auto size : { juce::Point<int> (600, 360), juce::Point<int> (13, 401), juce::Point<int> (1, 1) })
-        for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
-            for (const auto cached : { true, false })
-            {
-                canvas.setSize (size.x, size.y);
-                Access::cachesLayers (canvas) = cached;
-
-                // Into a transparent image: a snapshot of an opaque component has no alpha to check.
-                juce::Image image (juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (size.x)),
-                                   juce::roundToInt (scale * static_cast<float> (size.y)), true, juce::SoftwareImageType());
+    for (const auto origin : { juce::Point<int> (0, 0), juce::Point<int> (4, 30) })
+        for (const auto size : { juce::Point<int> (600, 360), juce::Point<int> (13, 401), juce::Point<int> (1, 1) })
+            for (const auto scale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
+                for (const auto cached : { true, false })
                 {
-                    juce::Graphics g (image);
-                    g.addTransform (juce::AffineTransform::scale (scale));
-                    canvas.paintEntireComponent (g, false);
+                    canvas.setBounds ({ origin.x, origin.y, size.x, size.y });
+                    window.setSize (canvas.getRight(), canvas.getBottom());
+
+                    // Into a transparent image: a snapshot of an opaque component has no alpha to check.
+                    const auto paint = [&] { return tovalix::test::paintAsAWindow (window, scale); };
+                    const auto image = cached ? paint() : tovalix::test::paintReference (paint);
+                    const auto covered = (canvas.getBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+                    int leastAlpha = 255;
+
+                    for (int y = covered.getY(); y < covered.getBottom(); ++y)
+                        for (int x = covered.getX(); x < covered.getRight(); ++x)
+                            leastAlpha = std::min (leastAlpha, static_cast<int> (image.getPixelAt (x, y).getAlpha()));
+
+                    EXPECT_EQ (leastAlpha, 255) << size.x << " x " << size.y << " at (" << origin.x << ", " << origin.y << "), scale "
+                                                << scale << (cached ? ", kept" : ", fresh");
                 }
 
-                Access::cachesLayers (canvas) = true;
-                int leastAlpha = 255;
-
-                for (int y = 0; y < image.getHeight(); ++y)
-                    for (int x = 0; x < image.getWidth(); ++x)
-                        leastAlpha = std::min (leastAlpha, static_cast<int> (image.getPixelAt (x, y).getAlpha()));
-
-                EXPECT_EQ (leastAlpha, 255) << size.x << " x " << size.y << " at " << scale << (cached ? ", kept" : ", fresh");
-            }
+    window.removeChildComponent (&canvas);
 }
 } // namespace

@@ -33,7 +33,6 @@ struct EditorTestAccess
     static const juce::String& currentGenre (const Editor& e) { return e.currentGenre; }
     static double& lastFrameSeconds (Editor& e) { return e.lastFrameSeconds; }
     static float frameTime (double previous, double now) { return Editor::getFrameTime (previous, now); }
-    static void keepLayers (Editor& e, bool keep) { e.canvas.cachesLayers = keep; }
     static float meterLevelDb (const Editor& e, size_t channel) { return e.outputMeter.levelDb[channel]; }
     static float energyClock (const Editor& e) { return e.energyVisual.time; }
 };
@@ -535,9 +534,7 @@ TEST_F (EditorTest, KeptLayersPaintWhatAFreshPaintPaints)
                 Access::energyVisual (*editor).update (0.033f);
 
             const auto kept = picture (*editor, screenScale);
-            Access::keepLayers (*editor, false);
-            const auto fresh = picture (*editor, screenScale);
-            Access::keepLayers (*editor, true);
+            const auto fresh = paintReference ([&, scale = screenScale] { return picture (*editor, scale); });
 
             EXPECT_LE (maxChannelDifference (kept, fresh), 1);
         }
@@ -572,21 +569,55 @@ TEST_F (EditorTest, ATicksRepaintWithKeptLayersMatchesAFreshOne)
 
         regions.add (editor->getLocalArea (&canvas, canvas.getGlowRepaintArea()));
 
-        const auto repaint = [&] (bool keep)
+        const auto repaint = [&]
         {
             auto frame = lastFrame.createCopy();
-            Access::keepLayers (*editor, keep);
             juce::LowLevelGraphicsSoftwareRenderer context (frame, {}, regions);
             juce::Graphics g (context);
             editor->paintEntireComponent (g, true);
-            Access::keepLayers (*editor, true);
             return frame;
         };
 
-        const auto kept = repaint (true);
-        EXPECT_LE (maxChannelDifference (kept, repaint (false)), 1) << "scale " << scale;
+        const auto kept = repaint();
+        EXPECT_LE (maxChannelDifference (kept, paintReference (repaint)), 1) << "scale " << scale;
         EXPECT_GT (maxChannelDifference (kept, lastFrame), 1) << "the regions were painted";
     }
+}
+
+// A window places the editor below its title bar and border, so on a screen of fractional scale
+// the editor's origin falls between device pixels: the kept layers and the energy display's
+// shortcuts must still give what a fresh paint gives, at every size and scale.
+TEST_F (EditorTest, KeptLayersMatchAFreshPaintWhereverAWindowPlacesTheEditor)
+{
+    processor.selectFactoryPreset (presetsOfGenre (processor.factoryPresets, "Drum & Bass").front());
+    processor.autoRampRunning.store (true);
+
+    for (int i = 0; i < 30; ++i)
+        Access::energyVisual (*editor).update (0.033f);
+
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+
+    for (const auto origin : { juce::Point<int> (0, 0), juce::Point<int> (4, 30) })
+        for (const auto width : { 450, 600, 750, 960, 1200 })
+        {
+            editor->setBounds (origin.x, origin.y, width, width * 360 / 600);
+            window.setSize (editor->getRight() + 4, editor->getBottom() + 4);
+
+            for (const auto screenScale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
+                for (const auto glow : { 0.83f, 0.4f }) // the kept layer made anew, then its glow alone
+                {
+                    processor.displayIntensity.store (glow);
+                    tick();
+                    const auto kept = paintAsAWindow (window, screenScale);
+                    const auto fresh = paintReference ([&] { return paintAsAWindow (window, screenScale); });
+
+                    EXPECT_LE (maxChannelDifference (kept, fresh), 1) << width << " wide at (" << origin.x << ", " << origin.y
+                                                                      << "), screen scale " << screenScale << ", glow " << glow;
+                }
+        }
+
+    window.removeChildComponent (editor.get());
 }
 
 TEST (EditorOfTheProcessor, IsTheRealEditor)

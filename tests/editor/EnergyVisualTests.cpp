@@ -23,7 +23,6 @@ struct EnergyVisualTestAccess
     static float& spawnAccumulator (EnergyVisual& v) { return v.spawnAccumulator; }
     static Rings& rings (EnergyVisual& v) { return v.rings; }
     static Particles& particles (EnergyVisual& v) { return v.particles; }
-    static bool& plainDrawing (EnergyVisual& v) { return v.plainDrawing; }
 
     static juce::Point<float> orbCentre (float w, float h, float e, float t) { return EnergyVisual::getOrbCentre (w, h, e, t); }
     static float orbRadius (float w, float h, float e, float t) { return EnergyVisual::getOrbRadius (w, h, e, t); }
@@ -618,12 +617,15 @@ TEST (EnergyVisualPaint, PaintsAtAnySizeWithoutFaults)
     }
 }
 
+using tovalix::test::paintAsAWindow;
+using tovalix::test::paintReference;
 using tovalix::test::paintScaled;
 
-// Only shapes that reach into a rounded corner go through the outline's clip, and rings whose hole
-// holds the whole display are skipped: none of that may change a pixel against every shape drawn
-// through the outline. At scale 1.5 the display's edges fall between pixels: the outline always clips.
-TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixel)
+// Each shape is drawn through a clip of the rows it may touch, and only shapes that reach the
+// display's edge or a rounded corner go through the outline's clip: none of that may change a
+// pixel against every shape drawn through the outline over the whole display. At scale 1.5 the
+// display's edges fall between pixels.
+TEST (EnergyVisualPaint, ClippingEachShapeToWhereItLiesKeepsEveryPixel)
 {
     struct Case
     {
@@ -655,9 +657,7 @@ TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixel)
 
                 for (const auto scale : { 1.0f, 2.0f, 1.5f })
                 {
-                    Access::plainDrawing (v) = true;
-                    const auto plain = paintScaled (v, scale);
-                    Access::plainDrawing (v) = false;
+                    const auto plain = paintReference ([&] { return paintScaled (v, scale); });
                     const auto cornersOnly = paintScaled (v, scale);
 
                     ASSERT_EQ (tovalix::test::maxChannelDifference (cornersOnly, plain), 0)
@@ -669,7 +669,7 @@ TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixel)
 }
 
 // The same at a size whose rounded corners reach most of the way along a side.
-TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixelOfASmallDisplay)
+TEST (EnergyVisualPaint, ClippingEachShapeToWhereItLiesKeepsEveryPixelOfASmallDisplay)
 {
     EnergyVisual v;
     v.setSize (31, 40);
@@ -680,10 +680,42 @@ TEST (EnergyVisualPaint, OutlineClipOnlyInTheCornersKeepsEveryPixelOfASmallDispl
 
     for (const auto scale : { 1.0f, 2.0f, 3.0f })
     {
-        Access::plainDrawing (v) = true;
-        const auto plain = paintScaled (v, scale);
-        Access::plainDrawing (v) = false;
+        const auto plain = paintReference ([&] { return paintScaled (v, scale); });
         EXPECT_EQ (tovalix::test::maxChannelDifference (paintScaled (v, scale), plain), 0) << "scale " << scale;
     }
+}
+
+// In the editor the display sits on a Canvas scaled to the window's width, and the window places
+// the editor below its title bar: on a screen of fractional scale its edges may fall between
+// device pixels even where its scale is whole. The shortcuts must keep every pixel there too.
+TEST (EnergyVisualPaint, ShortcutsKeepEveryPixelWhereverAWindowPlacesTheDisplay)
+{
+    juce::Component window, editor, canvas;
+    EnergyVisual v;
+    window.addAndMakeVisible (editor);
+    editor.addAndMakeVisible (canvas);
+    canvas.addAndMakeVisible (v);
+    canvas.setBounds (0, 0, 600, 360);
+    v.setBounds (18, 58, designWidth, designHeight);
+    v.targetEnergy = 1.0f;
+
+    for (int tick = 0; tick < 60; ++tick)
+        v.update (0.033f);
+
+    for (const auto origin : { juce::Point<int> (0, 0), juce::Point<int> (4, 30) })
+        for (const auto width : { 450, 600, 750, 960, 1200 })
+        {
+            editor.setBounds (origin.x, origin.y, width, width * 360 / 600);
+            canvas.setTransform (juce::AffineTransform::scale (static_cast<float> (width) / 600.0f));
+            window.setSize (editor.getRight(), editor.getBottom());
+
+            for (const auto screenScale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
+            {
+                const auto plain = paintReference ([&] { return paintAsAWindow (window, screenScale); });
+
+                EXPECT_EQ (tovalix::test::maxChannelDifference (paintAsAWindow (window, screenScale), plain), 0)
+                    << width << " wide at (" << origin.x << ", " << origin.y << "), screen scale " << screenScale;
+            }
+        }
 }
 } // namespace

@@ -19,7 +19,6 @@ struct IntensityKnobTestAccess
     static auto displayState (bool rampRunning, float rampValue, float value) { return IntensityKnob::getDisplayState (rampRunning, rampValue, value); }
     static auto displayState (const IntensityKnob& knob) { return IntensityKnob::getDisplayState (knob.rampRunning, knob.rampValue, knob.value); }
     static juce::Colour tickColour (const GenreTheme& t, int tick, float shown) { return IntensityKnob::getTickColour (t, tick, shown); }
-    static bool& plainDrawing (IntensityKnob& knob) { return knob.plainDrawing; }
     static juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float proportion)
     {
         return IntensityKnob::getPointOnCircle (centre, radius, IntensityKnob::getAngle (proportion));
@@ -394,31 +393,5 @@ TEST (IntensityKnobPaint, OddSizesAndValuesPaintWithoutFaults)
             knob.rampValue = shown;
             EXPECT_TRUE (knob.createComponentSnapshot (knob.getLocalBounds(), true, 1.0f).isValid());
         }
-}
-// Shapes smaller than the knob are drawn through a clip of the rows they cover: not one pixel may
-// differ from drawing each over the whole knob, at whole and fractional scales, at the design size
-// and at sizes where the shapes crowd together.
-TEST (IntensityKnobPaint, ClippingShapesToTheirRowsKeepsEveryPixel)
-{
-    LayoutHost processor;
-    IntensityKnob knob (processor.parameter ("intensity"));
-
-    for (const auto* genre : { "Drum & Bass", "Future Bass" })
-        for (const auto size : { juce::Point<int> { 210, 210 }, { 300, 170 }, { 64, 64 } })
-            for (const auto shown : { 0.0f, 0.0006f, 0.31f, 0.68f, 1.0f })
-                for (const auto scale : { 1.0f, 1.5f, 2.0f })
-                {
-                    knob.theme = &findGenreTheme (genre);
-                    knob.setSize (size.x, size.y);
-                    knob.rampRunning = true;
-                    knob.rampValue = shown;
-
-                    Access::plainDrawing (knob) = true;
-                    const auto plain = tovalix::test::paintScaled (knob, scale);
-                    Access::plainDrawing (knob) = false;
-
-                    EXPECT_EQ (tovalix::test::maxChannelDifference (tovalix::test::paintScaled (knob, scale), plain), 0)
-                        << genre << ", " << size.x << " x " << size.y << ", value " << shown << ", scale " << scale;
-                }
 }
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor/Painting.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tovalix::test
@@ -43,5 +46,31 @@ inline juce::Image paintScaled (juce::Component& c, float scale)
     g.setOrigin (juce::Point<int> (7, 9));
     c.paintEntireComponent (g, false);
     return image;
+}
+
+/** A window's contents as its peer paints them: the top-level component from a whole device
+    pixel, at the screen's scale.
+*/
+inline juce::Image paintAsAWindow (juce::Component& topLevel, float screenScale)
+{
+    const auto size = [screenScale] (int length) { return static_cast<int> (std::ceil (screenScale * static_cast<float> (length))); };
+    juce::Image image (juce::Image::ARGB, size (topLevel.getWidth()), size (topLevel.getHeight()), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (screenScale));
+    topLevel.paintEntireComponent (g, true);
+    return image;
+}
+
+/** What paint gives with the editor's paint shortcuts off: the reference they must match. */
+template <typename Paint>
+auto paintReference (Paint&& paint)
+{
+    struct ShortcutsOff
+    {
+        ShortcutsOff() noexcept { zuvo::drawing::shortcutsTaken() = false; }
+        ~ShortcutsOff() { zuvo::drawing::shortcutsTaken() = true; }
+    } off;
+
+    return paint();
 }
 } // namespace tovalix::test
