@@ -101,6 +101,9 @@ ZuvoRiserAudioProcessorEditor::~ZuvoRiserAudioProcessorEditor()
 //==============================================================================
 void ZuvoRiserAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // JUCE leaves out an opaque child's area only while the child is not transformed; the Canvas
+    // is, at every width but the design's, so its area is left out here.
+    g.excludeClipRegion (getLocalArea (&canvas, canvas.getLocalBounds().toFloat()).getLargestIntegerWithin());
     g.fillAll (canvas.theme->bgBottom);
 }
 

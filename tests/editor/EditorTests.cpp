@@ -584,6 +584,36 @@ TEST_F (EditorTest, ATicksRepaintWithKeptLayersMatchesAFreshOne)
     }
 }
 
+// JUCE paints a parent beneath a transformed child, opaque or not, and the Canvas is transformed
+// at every width but the design's: the editor's own paint must leave the Canvas's area alone and
+// fill only what lies beyond it (below it, in a window of another ratio).
+TEST_F (EditorTest, PaintsNothingBeneathTheCanvas)
+{
+    for (const auto size : { juce::Point<int> (450, 270), { 600, 360 }, { 750, 450 }, { 1200, 720 }, { 600, 420 } })
+    {
+        editor->setSize (size.x, size.y);
+        juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            editor->paint (g);
+        }
+
+        const auto canvasBottom = size.x * 360 / 600;
+        int painted = 0, wrong = 0;
+
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                painted += pixel.getAlpha() != 0 ? 1 : 0;
+                wrong += (y < canvasBottom ? pixel.getAlpha() != 0 : pixel != Access::canvas (*editor).theme->bgBottom) ? 1 : 0;
+            }
+
+        EXPECT_EQ (wrong, 0) << size.x << " x " << size.y;
+        EXPECT_EQ (painted, size.x * (size.y - canvasBottom)) << size.x << " x " << size.y;
+    }
+}
+
 // A window places the editor below its title bar and border, so on a screen of fractional scale
 // the editor's origin falls between device pixels: the kept layers and the energy display's
 // shortcuts must still give what a fresh paint gives, at every size and scale.
