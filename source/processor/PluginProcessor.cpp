@@ -510,7 +510,7 @@ void ZuvoRiserAudioProcessor::setPresetParameter (int index)
 
 void ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block)
 {
-    handOver.queueUserPreset (block, getCurrentPresetIndex());
+    handOver.queueUserPreset (block, [this] { return getCurrentPresetIndex(); });
 }
 
 void ZuvoRiserAudioProcessor::setEffectAmounts (const EffectAmounts& amounts)

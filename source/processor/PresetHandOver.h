@@ -25,7 +25,9 @@
 class PresetHandOver
 {
 public:
-    /** The shared reads and writes of applyNewest(), in the order it makes them. */
+    /** The shared reads and writes, named by what they touch. applyNewest() makes them in this
+        order; each message-thread call makes its own in the order it shows.
+    */
     enum class Step
     {
         newestRequest,
@@ -51,29 +53,38 @@ public:
     /** The index the "preset" parameter holds before any request. */
     void start (int currentIndex) noexcept { indexRecord.store (packRecord (currentIndex, 0)); }
 
+    // pause (step) runs before each shared read or write of these calls, as in applyNewest().
+
     /** Makes the factory preset at the index that moveParameter() leaves (and returns) the active
         one: lowers the flag, lets moveParameter move the "preset" parameter, then raises the
         request for the audio thread.
     */
-    template <typename MoveParameter>
-    void requestFactoryPreset (MoveParameter&& moveParameter)
+    template <typename MoveParameter, typename Pause = NoPause>
+    void requestFactoryPreset (MoveParameter&& moveParameter, Pause&& pause = {})
     {
         const auto request = ++lastRequestSequence;
+        pause (Step::flag);
         userPresetActive.set (false, request);
+        pause (Step::presetIndex);
         const int index = moveParameter();
-        publish (request, index);
-        raiseFactoryRequest (request);
+        publish (request, index, pause);
+        raiseFactoryRequest (request, pause);
     }
 
     /** Makes a user preset the active one: queues its block (dropped when three wait), then
-        raises the flag. currentIndex is where the "preset" parameter stands.
+        raises the flag. readIndex() reads where the "preset" parameter stands.
     */
-    void queueUserPreset (const PresetParams& block, int currentIndex) noexcept
+    template <typename ReadIndex, typename Pause = NoPause>
+    void queueUserPreset (const PresetParams& block, ReadIndex&& readIndex, Pause&& pause = {}) noexcept
     {
         const auto request = ++lastRequestSequence;
+        pause (Step::presetIndex);
+        const int index = readIndex();
+        pause (Step::queue);
         curveFifo.push (block, request);
+        pause (Step::flag);
         userPresetActive.set (true, request);
-        publish (request, currentIndex);
+        publish (request, index, pause);
     }
 
     /** A user preset saved from the active preset, which becomes the saved one. A user preset's
@@ -88,8 +99,8 @@ public:
 
         if (savedFromFactoryPreset)
         {
-            publish (request, indexAtSave);
-            raiseFactoryRequest (request);
+            publish (request, indexAtSave, NoPause {});
+            raiseFactoryRequest (request, NoPause {});
         }
         else
         {
@@ -246,16 +257,22 @@ private:
     static constexpr int recordedIndex (std::uint64_t record) noexcept { return static_cast<int> (record & indexMask); }
     static constexpr std::uint64_t recordedSequence (std::uint64_t record) noexcept { return record >> 16; }
 
-    void publish (std::uint64_t request, int index) noexcept
+    template <typename Pause>
+    void publish (std::uint64_t request, int index, Pause&& pause) noexcept
     {
+        pause (Step::indexRecord);
         indexRecord.store (packRecord (index, request));
+        pause (Step::newestRequest);
         newestRequest.store (request);
     }
 
-    void raiseFactoryRequest (std::uint64_t request) noexcept
+    template <typename Pause>
+    void raiseFactoryRequest (std::uint64_t request, Pause&& pause) noexcept
     {
         // The number goes first: a block that takes the raised flag also sees it.
+        pause (Step::factoryRequest);
         factoryRequestSequence.store (request);
+        pause (Step::presetChanged);
         presetChanged.store (true);
     }
 
