@@ -87,27 +87,6 @@ public:
         publish (request, index, pause);
     }
 
-    /** A user preset saved from the active preset, which becomes the saved one. A user preset's
-        block needs no hand-over: the engine runs it already, or will once the requests before
-        this one arrive. A factory preset's block (at indexAtSave) is asked for once more, as the
-        engine may not have had it yet: after a host's move of the preset, for one.
-    */
-    void noteSavedUserPreset (int indexAtSave, bool savedFromFactoryPreset) noexcept
-    {
-        const auto request = ++lastRequestSequence;
-        userPresetActive.set (true, request);
-
-        if (savedFromFactoryPreset)
-        {
-            publish (request, indexAtSave, NoPause {});
-            raiseFactoryRequest (request, NoPause {});
-        }
-        else
-        {
-            newestRequest.store (request);
-        }
-    }
-
     /** Whether the active preset is a user preset, with the "preset" parameter at currentIndex:
         the flag says so and the host has not moved the parameter since the last request.
     */

@@ -145,7 +145,7 @@ public:
             case Action::loadTwo:        load ({ "U2", 102 }, pause); break;
             case Action::selectFirst:    select (0, pause); break;
             case Action::selectSecond:   select (1, pause); break;
-            case Action::save:           save(); break;
+            case Action::save:           save (pause); break;
             case Action::restoreFactory: moveTo (2); request (std::nullopt, pause); break; // the state tree moves the parameter first
             case Action::restoreUser:    moveTo (2); request (Preset { "U3", 103 }, pause); break;
 
@@ -163,6 +163,16 @@ public:
     std::optional<Preset> user;
     int engine = -1;
     Preset expected { "F0", 0 };
+
+    /** A move of the parameter that no request made: the host's, or the state tree's. */
+    void moveTo (int i)
+    {
+        if (index() != i)
+        {
+            presetParameter = static_cast<float> (i);
+            expected = factory (i);
+        }
+    }
 
 private:
     template <typename Pause>
@@ -184,14 +194,11 @@ private:
         expected = factory (i);
     }
 
-    void save()
+    /** Saves the active preset, which the saved one replaces: a load of it. */
+    template <typename Pause>
+    void save (Pause& pause)
     {
-        const int at = index();
-        const bool fromUser = handOver.isUserPresetActive (at) && user.has_value();
-        const Preset saved { "S" + juce::String (++saves), fromUser ? user->block : at };
-        user = saved;
-        handOver.noteSavedUserPreset (at, ! fromUser);
-        expected = { saved.name, expected.block };
+        load ({ "S" + juce::String (++saves), active().block }, pause);
     }
 
     /** A restore's request, with the parameter where it stands. */
@@ -207,16 +214,6 @@ private:
             user.reset();
             handOver.requestFactoryPreset ([this] { return index(); }, pause);
             expected = factory (index());
-        }
-    }
-
-    /** A move of the parameter that no request made: the host's, or the state tree's. */
-    void moveTo (int i)
-    {
-        if (index() != i)
-        {
-            presetParameter = static_cast<float> (i);
-            expected = factory (i);
         }
     }
 
@@ -495,6 +492,24 @@ TEST (PresetHandOver, TracesThatOnceLeftTheWrongPreset)
         });
     };
 
+    // A save of U1, loaded at 0, with the host's move away and a block (and its move back to 0)
+    // run while the file is written: after the save has read the active preset, before its
+    // hand-over.
+    const auto saveAroundAMoveAway = [] (Model& m, bool andBack) {
+        m.act (Action::loadOne);
+        m.block();
+        m.act (Action::save, [&] (PresetHandOver::Step step) {
+            if (step != PresetHandOver::Step::presetIndex)
+                return;
+
+            m.act (Action::hostMove);
+            m.block();
+
+            if (andBack)
+                m.moveTo (0);
+        });
+    };
+
     struct Case
     {
         const char* what;
@@ -503,6 +518,23 @@ TEST (PresetHandOver, TracesThatOnceLeftTheWrongPreset)
     };
 
     const Case cases[] = {
+        { "the host's move away and back, a block between: the factory preset it came back to",
+          [] (Model& m) {
+              m.act (Action::loadOne);
+              m.act (Action::hostMove);
+              m.block();
+              m.moveTo (0);
+          },
+          { "F0", 0 } },
+        { "a save around the host's move away and back: the saved preset",
+          [&] (Model& m) { saveAroundAMoveAway (m, true); },
+          { "S1", 101 } },
+        { "a save around the host's move away, its move back right after: the factory preset",
+          [&] (Model& m) {
+              saveAroundAMoveAway (m, false);
+              m.moveTo (0);
+          },
+          { "F0", 0 } },
         { "a dropped outdated user block counts as taken, so the host's move after a save wins",
           [] (Model& m) {
               m.act (Action::loadOne);
