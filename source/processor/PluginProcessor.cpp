@@ -317,7 +317,7 @@ void ZuvoRiserAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     process (buffer, {});
 }
 
-void ZuvoRiserAudioProcessor::process (juce::AudioBuffer<float>& buffer, BetweenReads betweenReads) noexcept
+void ZuvoRiserAudioProcessor::process (juce::AudioBuffer<float>& buffer, HandOverPause pause) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -342,7 +342,7 @@ void ZuvoRiserAudioProcessor::process (juce::AudioBuffer<float>& buffer, Between
     handOver.applyNewest ([this] { return getCurrentPresetIndex(); },
                           [this] (int index) { engine.setPresetParams (factoryPresets[static_cast<size_t> (index)].params); },
                           [this] (const PresetParams& block) { engine.setPresetParams (block); },
-                          betweenReads);
+                          pause);
 
     engine.tailsRing = loadSwitch (tailsRingParam, ParameterDefaults::tailsRing);
     engine.volumeRide = loadSwitch (volumeRideParam, ParameterDefaults::volumeRide);
@@ -435,10 +435,15 @@ void ZuvoRiserAudioProcessor::loadUserPreset (const UserPreset& preset)
 {
     activeUserPreset = preset;
     setEffectAmounts (preset.amounts);
-    pushPresetParams (preset.params);
+    pushPresetParams (preset.params, {});
 }
 
 juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
+{
+    return saveUserPreset (name, {});
+}
+
+juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name, HandOverPause pause)
 {
     UserPreset preset;
     preset.name = name.trim().isEmpty() ? juce::String ("Untitled") : name.trim();
@@ -461,10 +466,12 @@ juce::File ZuvoRiserAudioProcessor::saveUserPreset (const juce::String& name)
 
     const auto file = saveUserPresetFile (userPresetFolder, preset);
 
+    // The saved preset is handed over as a load is: the host may have moved "preset" while the
+    // file was written, and the engine must not keep the factory block it chose then.
     if (file != juce::File())
     {
         activeUserPreset = preset;
-        handOver.noteSavedUserPreset (presetIndex, ! fromUserPreset);
+        pushPresetParams (preset.params, pause);
     }
 
     return file;
@@ -508,9 +515,9 @@ void ZuvoRiserAudioProcessor::setPresetParameter (int index)
     parameter->endChangeGesture();
 }
 
-void ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block)
+void ZuvoRiserAudioProcessor::pushPresetParams (const PresetParams& block, HandOverPause pause)
 {
-    handOver.queueUserPreset (block, getCurrentPresetIndex());
+    handOver.queueUserPreset (block, [this] { return getCurrentPresetIndex(); }, pause);
 }
 
 void ZuvoRiserAudioProcessor::setEffectAmounts (const EffectAmounts& amounts)
@@ -576,7 +583,7 @@ void ZuvoRiserAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (userPresetText.isNotEmpty() && userPresetFromJson (userPresetText, restored))
     {
         activeUserPreset = restored;
-        pushPresetParams (restored.params);
+        pushPresetParams (restored.params, {});
     }
     else
     {

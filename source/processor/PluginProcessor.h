@@ -132,16 +132,10 @@ private:
     std::array<std::atomic<float>, 2> outputPeaks {};
 
     //==============================================================================
-    void setPresetParameter (int index);
-    void pushPresetParams (const PresetParams& block);
-    void setEffectAmounts (const EffectAmounts& amounts);
-    void restoreNormalisedValues();
-    int clampPresetIndex (int index) const noexcept;
-
     /** Called with a context and a PresetHandOver::Step before each of the hand-over's shared
-        reads; empty on the audio thread, a test's way to act between them.
+        reads and writes; empty outside tests, a test's way to act between them.
     */
-    struct BetweenReads
+    struct HandOverPause
     {
         void (*function) (void*, PresetHandOver::Step) = nullptr;
         void* context = nullptr;
@@ -153,7 +147,18 @@ private:
         }
     };
 
-    void process (juce::AudioBuffer<float>& buffer, BetweenReads betweenReads) noexcept;
+    void setPresetParameter (int index);
+    void pushPresetParams (const PresetParams& block, HandOverPause pause);
+    void setEffectAmounts (const EffectAmounts& amounts);
+    void restoreNormalisedValues();
+    int clampPresetIndex (int index) const noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer, HandOverPause pause) noexcept;
+
+    /** saveUserPreset, with pause run inside its hand-over: the first step comes right after
+        the file is written.
+    */
+    juce::File saveUserPreset (const juce::String& name, HandOverPause pause);
 
     friend struct ZuvoRiserAudioProcessorProbe; // read access for the processor's tests
 

@@ -10,13 +10,31 @@
 /** The road of a preset change from the message thread to the engine on the audio thread.
 
     Every request of the message thread (a factory preset selected or restored, a user preset
-    loaded or restored, a user preset saved) takes the next number. It publishes that number with
-    the index the "preset" parameter stood at for it, after moving the parameter itself, so the
-    audio thread can tell a move that a request made (or one that came before it) from a move
-    the host made afterwards. The audio thread then gives the engine the block of the newest thing that
+    loaded, saved or restored) takes the next number. It publishes that number with the index
+    the "preset" parameter stood at for it, after moving the parameter itself, so the audio
+    thread can tell a move that a request made (or one that came before it) from a move the host
+    made afterwards. The audio thread then gives the engine the block of the newest thing that
     happened: a factory request, a queued user block or a host's move. Whatever it passes over
     counts as taken. The active-preset flag carries the number of the request that decided it,
     so that nothing the audio thread does on behalf of an older request can undo a newer one.
+
+    What the threads share:
+
+    | atomic                 | holds                                  | written by                | which number wins                      |
+    |------------------------|----------------------------------------|---------------------------|----------------------------------------|
+    | indexRecord            | the newest request's number, with the  | message thread, each      | a number not seen yet: its index is    |
+    |                        | index the parameter stood at for it    | request                   | that request's, any other the host's   |
+    | newestRequest          | the newest request's number            | message thread, after     | the larger of it and the record's      |
+    |                        |                                        | indexRecord               |                                        |
+    | factoryRequestSequence | the newest factory request's number    | message thread, before    | a raised request's block is judged by  |
+    |                        |                                        | presetChanged             | this number alone                      |
+    | presetChanged          | a factory request is raised            | message thread; the audio | -                                      |
+    |                        |                                        | thread takes it           |                                        |
+    | curveFifo              | user blocks, each with its request's   | message thread; the audio | the newest block, when it is newer     |
+    |                        | number                                 | thread takes them all     | than what the engine runs              |
+    | userPresetActive       | user or factory, with the number of    | message thread for its    | the message thread's always; the audio |
+    |                        | the request that decided it            | requests; audio thread    | thread's over an older number, or an   |
+    |                        |                                        |                           | equal one for a host's move after it   |
 
     The message-thread calls must come from one thread; applyNewest() from one other thread;
     prepare() only while applyNewest() is not running. applyNewest() takes no lock and allocates
@@ -25,7 +43,9 @@
 class PresetHandOver
 {
 public:
-    /** The shared reads and writes of applyNewest(), in the order it makes them. */
+    /** The shared reads and writes, named by what they touch. applyNewest() makes them in this
+        order; each message-thread call makes its own in the order it shows.
+    */
     enum class Step
     {
         newestRequest,
@@ -51,50 +71,39 @@ public:
     /** The index the "preset" parameter holds before any request. */
     void start (int currentIndex) noexcept { indexRecord.store (packRecord (currentIndex, 0)); }
 
+    // pause (step) runs before each shared read or write of these calls, as in applyNewest().
+
     /** Makes the factory preset at the index that moveParameter() leaves (and returns) the active
         one: lowers the flag, lets moveParameter move the "preset" parameter, then raises the
         request for the audio thread.
     */
-    template <typename MoveParameter>
-    void requestFactoryPreset (MoveParameter&& moveParameter)
+    template <typename MoveParameter, typename Pause = NoPause>
+    void requestFactoryPreset (MoveParameter&& moveParameter, Pause&& pause = {})
     {
         const auto request = ++lastRequestSequence;
+        pause (Step::flag);
         userPresetActive.set (false, request);
+        pause (Step::presetIndex);
         const int index = moveParameter();
-        publish (request, index);
-        raiseFactoryRequest (request);
+        publish (request, index, pause);
+        raiseFactoryRequest (request, pause);
     }
 
-    /** Makes a user preset the active one: queues its block (dropped when three wait), then
-        raises the flag. currentIndex is where the "preset" parameter stands.
+    /** Makes a user preset the active one: queues its block, then raises the flag. readIndex()
+        reads where the "preset" parameter stands. A block that finds three waiting is dropped:
+        its preset is named, but the engine runs the third until prepare() or the next request.
     */
-    void queueUserPreset (const PresetParams& block, int currentIndex) noexcept
+    template <typename ReadIndex, typename Pause = NoPause>
+    void queueUserPreset (const PresetParams& block, ReadIndex&& readIndex, Pause&& pause = {}) noexcept
     {
         const auto request = ++lastRequestSequence;
+        pause (Step::presetIndex);
+        const int index = readIndex();
+        pause (Step::queue);
         curveFifo.push (block, request);
+        pause (Step::flag);
         userPresetActive.set (true, request);
-        publish (request, currentIndex);
-    }
-
-    /** A user preset saved from the active preset, which becomes the saved one. A user preset's
-        block needs no hand-over: the engine runs it already, or will once the requests before
-        this one arrive. A factory preset's block (at indexAtSave) is asked for once more, as the
-        engine may not have had it yet: after a host's move of the preset, for one.
-    */
-    void noteSavedUserPreset (int indexAtSave, bool savedFromFactoryPreset) noexcept
-    {
-        const auto request = ++lastRequestSequence;
-        userPresetActive.set (true, request);
-
-        if (savedFromFactoryPreset)
-        {
-            publish (request, indexAtSave);
-            raiseFactoryRequest (request);
-        }
-        else
-        {
-            newestRequest.store (request);
-        }
+        publish (request, index, pause);
     }
 
     /** Whether the active preset is a user preset, with the "preset" parameter at currentIndex:
@@ -153,6 +162,10 @@ public:
 
         if (moved || index != lastLoadedPresetIndex)
         {
+            // Not moved: the index is the one the new request recorded, so the change is that
+            // request's (its own move, or the host's before it, which it took over). The block
+            // takes the request's number and rank, so that the same request's user block and a
+            // host's move after it still come after it.
             factoryKey = moved ? makeKey (request, Rank::hostMove)
                                : makeKey (recordedSequence (record), Rank::request);
             factoryAsked = true;
@@ -182,15 +195,15 @@ public:
             engineKey = factoryKey;
         }
 
-        // The newest queued user block, unless something newer came after it. Every waiting
-        // block leaves the queue either way.
+        // The newest queued user block, unless something newer came after it (a factory block
+        // asked for here is at or below engineKey). Every waiting block leaves the queue either way.
         pause (Step::queue);
         std::uint64_t userRequest = 0;
 
         curveFifo.takeNewest ([&] (const PresetParams& block, std::uint64_t sequence) noexcept {
             const auto key = makeKey (sequence, Rank::userBlock);
 
-            if (key > engineKey && key > factoryKey)
+            if (key > engineKey)
             {
                 applyUser (block);
                 engineKey = key;
@@ -233,7 +246,6 @@ private:
     }
 
     static constexpr std::uint64_t sequenceOf (std::uint64_t key) noexcept { return key >> 2; }
-    static constexpr Rank rankOf (std::uint64_t key) noexcept { return static_cast<Rank> (key & 3u); }
 
     // The index and the request that recorded it, in one word.
     static constexpr std::uint64_t indexMask = 0xffff;
@@ -246,16 +258,22 @@ private:
     static constexpr int recordedIndex (std::uint64_t record) noexcept { return static_cast<int> (record & indexMask); }
     static constexpr std::uint64_t recordedSequence (std::uint64_t record) noexcept { return record >> 16; }
 
-    void publish (std::uint64_t request, int index) noexcept
+    template <typename Pause>
+    void publish (std::uint64_t request, int index, Pause&& pause) noexcept
     {
+        pause (Step::indexRecord);
         indexRecord.store (packRecord (index, request));
+        pause (Step::newestRequest);
         newestRequest.store (request);
     }
 
-    void raiseFactoryRequest (std::uint64_t request) noexcept
+    template <typename Pause>
+    void raiseFactoryRequest (std::uint64_t request, Pause&& pause) noexcept
     {
         // The number goes first: a block that takes the raised flag also sees it.
+        pause (Step::factoryRequest);
         factoryRequestSequence.store (request);
+        pause (Step::presetChanged);
         presetChanged.store (true);
     }
 

@@ -375,7 +375,8 @@ TEST (ProcessorAudio, NewestRequestBeforeTheNextBlockWins)
         { "load, factory preset, load", { Step::loadA, Step::selectCurrent, Step::loadB }, true, "B", Block::b },
         { "restore of a user preset, then the current factory preset", { Step::restoreUser, Step::selectCurrent }, false, "Warehouse Siren", Block::factory },
         { "factory preset, then restore of a user preset", { Step::selectOther, Step::restoreUser }, true, "B", Block::b },
-        // A save is no hand-over, but the factory reload still on its way must not undo it.
+        // A save hands its block over as a load does: the factory reload still on its way
+        // comes before it.
         { "another factory preset, then save", { Step::selectOther, Step::save }, true, "Saved", Block::factory },
         { "load, then save", { Step::loadA, Step::save }, true, "Saved", Block::a },
         { "load, another factory preset, save", { Step::loadA, Step::selectOther, Step::save }, true, "Saved", Block::factory },

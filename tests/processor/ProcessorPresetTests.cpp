@@ -62,6 +62,13 @@ struct Host
         }
     }
 
+    /** The same for the factory preset at an index. */
+    void expectFactoryActive (int index)
+    {
+        const auto& preset = factory (index);
+        expectActive (false, preset.name, preset.genre, preset.params);
+    }
+
     ZuvoRiserAudioProcessor processor;
     juce::AudioBuffer<float> buffer { 2, 128 };
     juce::Random random { 7 };
@@ -78,7 +85,7 @@ TEST (ProcessorPresets, HostMoveAfterASaveEntersTheFactoryPreset)
     processor.loadUserPreset (a);
     processor.selectFactoryPreset (processor.getCurrentPresetIndex());
     host.block();
-    host.expectActive (false, host.factory (0).name, host.factory (0).genre, host.factory (0).params);
+    host.expectFactoryActive (0);
 
     ASSERT_NE (processor.saveUserPreset ("Saved"), juce::File());
     host.block();
@@ -87,7 +94,7 @@ TEST (ProcessorPresets, HostMoveAfterASaveEntersTheFactoryPreset)
     setParameter (processor, "preset", 5.0f);
     host.block();
     host.block();
-    host.expectActive (false, host.factory (5).name, host.factory (5).genre, host.factory (5).params);
+    host.expectFactoryActive (5);
 }
 
 // The host's move comes first, the save after it, before any block: the saved preset is the
@@ -110,6 +117,76 @@ TEST (ProcessorPresets, SaveAfterAHostMoveSavesTheFactoryPresetTheHostChose)
     host.block();
     host.block();
     host.expectActive (true, "Saved", host.factory (5).genre, host.factory (5).params);
+}
+
+// The host moves "preset" away from a loaded user preset, a block plays the factory preset it
+// moved to, and the host moves back: on its own, or around a save, while the file is written
+// (after the save has read the active preset, before its hand-over). The last of them decides.
+TEST (ProcessorPresets, HostMovesPresetAwayAndBack)
+{
+    enum class Save { none, aroundBothMoves, aroundTheMoveAway };
+
+    struct Case
+    {
+        const char* what;
+        Save save;
+        bool user;
+    };
+
+    const Case cases[] = {
+        { "no save: the factory preset it came back to", Save::none, false },
+        { "a save around both moves: the saved preset", Save::aroundBothMoves, true },
+        { "a save around the move away, the move back after it: the factory preset", Save::aroundTheMoveAway, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Host host;
+        auto& processor = host.processor;
+        const auto u = makeUserPreset (processor, 2, "U", 0.37f);
+        processor.loadUserPreset (u);
+        host.block();
+
+        const auto away = [&] {
+            setParameter (processor, "preset", 5.0f);
+            host.block();
+            host.expectFactoryActive (5);
+        };
+
+        const auto back = [&] { setParameter (processor, "preset", 0.0f); };
+
+        if (c.save == Save::none)
+        {
+            away();
+            back();
+        }
+        else
+        {
+            const auto file = ZuvoRiserAudioProcessorProbe::saveUserPresetPausing (processor, "Saved", [&] (PresetHandOver::Step step) {
+                if (step != PresetHandOver::Step::presetIndex)
+                    return;
+
+                away();
+
+                if (c.save == Save::aroundBothMoves)
+                    back();
+            });
+
+            ASSERT_NE (file, juce::File());
+
+            if (c.save == Save::aroundTheMoveAway)
+                back();
+        }
+
+        host.block();
+        host.block();
+
+        if (c.user)
+            host.expectActive (true, "Saved", u.genre, u.params);
+        else
+            host.expectFactoryActive (0);
+    }
 }
 
 // Message-thread actions that land after the audio thread has read the "preset" parameter but
@@ -169,7 +246,7 @@ TEST (ProcessorPresets, ActionsBetweenTheAudioThreadsReadsLeaveTheNewestPreset)
         if (c.user)
             host.expectActive (true, "B", b.genre, b.params);
         else
-            host.expectActive (false, host.factory (5).name, host.factory (5).genre, host.factory (5).params);
+            host.expectFactoryActive (5);
     }
 }
 } // namespace

@@ -13,24 +13,38 @@
 #include <vector>
 
 /** Read access to the processor's engine, for checks made while no block is being processed,
-    and a block run with the test acting between the preset hand-over's shared reads.
+    and a block or a save run with the test acting between the preset hand-over's shared reads
+    and writes.
 */
 struct ZuvoRiserAudioProcessorProbe
 {
+    using Between = std::function<void (PresetHandOver::Step)>;
+
     static const RiserEngine& engine (const ZuvoRiserAudioProcessor& processor) { return processor.engine; }
 
     /** Processes one block as processBlock does, calling between (step) before each of the
         hand-over's shared reads and writes, on this same thread.
     */
-    static void processPausing (ZuvoRiserAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                                std::function<void (PresetHandOver::Step)> between)
+    static void processPausing (ZuvoRiserAudioProcessor& processor, juce::AudioBuffer<float>& buffer, Between between)
     {
-        ZuvoRiserAudioProcessor::BetweenReads pause;
-        pause.function = [] (void* context, PresetHandOver::Step step) {
-            (*static_cast<std::function<void (PresetHandOver::Step)>*> (context)) (step);
-        };
+        processor.process (buffer, pauseFor (between));
+    }
+
+    /** saveUserPreset, calling between (step) before each of its hand-over's shared reads and
+        writes; the first comes right after the file is written.
+    */
+    static juce::File saveUserPresetPausing (ZuvoRiserAudioProcessor& processor, const juce::String& name, Between between)
+    {
+        return processor.saveUserPreset (name, pauseFor (between));
+    }
+
+private:
+    static ZuvoRiserAudioProcessor::HandOverPause pauseFor (Between& between)
+    {
+        ZuvoRiserAudioProcessor::HandOverPause pause;
+        pause.function = [] (void* context, PresetHandOver::Step step) { (*static_cast<Between*> (context)) (step); };
         pause.context = &between;
-        processor.process (buffer, pause);
+        return pause;
     }
 };
 
