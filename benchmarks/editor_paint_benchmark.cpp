@@ -3,7 +3,8 @@
 // timer fires every 33 ms; the whole at scale 1 should stay well below that (goal: 4 ms).
 // Then the whole editor on a processor, every widget included (goal at scale 1: 5 ms), the
 // cost of one tick of its timer, and the animation frame: what the window repaints on each
-// tick while the auto-ramp plays (goals: 1.2 ms at scale 1, 5 ms at scale 2).
+// tick while the auto-ramp plays (about 1.2 to 1.5 ms at scale 1 and below 5 ms at scale 2 on a
+// quiet core).
 #include "SteadyTransport.h"
 #include "editor/EnergyVisual.h"
 #include "editor/GenreTheme.h"

@@ -265,6 +265,7 @@ void renderEditors (PictureWriter& writer)
     auto& knob = session.find<zuvo::IntensityKnob>();
     auto& energy = session.find<zuvo::EnergyVisual>();
     auto& meter = session.find<zuvo::OutputMeter>();
+    auto& pill = session.find<zuvo::GenrePill>();
     auto& advanced = session.find<juce::TextButton> ("ADV");
 
     for (const auto& genre : getGenreNames())
@@ -277,13 +278,15 @@ void renderEditors (PictureWriter& writer)
         session.run (90);
         writer.write (energy, "energy-" + fileNameFor (genre) + "-high", 2.0f, {}, theme.bgBottom);
 
+        // At twice the density, as on a high-resolution screen, with the music well below full
+        // scale on the meter.
         session.setParameter (ParameterIds::intensity, 0.7f);
-        session.run (45);
-        writer.write (editor, "editor-" + fileNameFor (genre));
+        session.run (45, 0.2f, 0.14f);
+        writer.write (editor, "editor-" + fileNameFor (genre), 2.0f);
         writer.write (session.canvas(), "canvas-" + fileNameFor (genre), 1.0f, {}, {}, false);
 
         advanced.setToggleState (true, juce::sendNotificationSync);
-        writer.write (editor, "editor-advanced-" + fileNameFor (genre));
+        writer.write (editor, "editor-advanced-" + fileNameFor (genre), 2.0f);
         advanced.setToggleState (false, juce::sendNotificationSync);
     }
 
@@ -293,7 +296,9 @@ void renderEditors (PictureWriter& writer)
         session.selectGenre (genre);
         session.setParameter (ParameterIds::intensity, 0.8f);
         session.run (120);
-        const auto panelAndKnob = Canvas::leftPanelArea.getUnion (knob.getBounds()).expanded (6).withTrimmedRight (6);
+        // From below the genre pill, which sits above the knob's right side.
+        const auto panelAndKnob = Canvas::leftPanelArea.getUnion (knob.getBounds()).expanded (6).withTrimmedRight (6)
+                                      .withTop (pill.getBottom() + 2);
         writer.write (editor, "knob-and-energy-" + fileNameFor (genre), 2.0f, session.onEditor (panelAndKnob));
     }
 
